@@ -1,0 +1,1 @@
+// Script commands of src/demo (filled in as the subsystem is built).

@@ -1,0 +1,16 @@
+// The script package "brask": every engine command a demo script can call.
+// Each subsystem keeps its commands in its own interface file, included here.
+%module brask
+
+%{
+#include "host/log.h"
+%}
+
+%include "host/conventions.i"
+%include "host/host.i"
+%include "fsys/fsys.i"
+%include "platform/platform.i"
+%include "audio/audio.i"
+%include "sync/sync.i"
+%include "render/render.i"
+%include "demo/demo.i"

@@ -1,0 +1,21 @@
+// What the viewer chose before the demo opens its window.
+#pragma once
+
+#include <string>
+
+struct LaunchSettings {
+    int width = 0;
+    int height = 0;
+    bool fullscreen = false;
+    bool vsync = false;
+    std::string title;
+    bool accepted = false; // false when the viewer cancelled
+};
+
+using LaunchSettingsProvider = LaunchSettings (*)();
+
+// Set by the entry point where a dialog can be shown; null otherwise.
+extern LaunchSettingsProvider launchSettingsProvider;
+
+// Asks the provider, or answers 1280x720 windowed with vsync when there is none.
+LaunchSettings inquireLaunchSettings(std::string title);

@@ -1,0 +1,93 @@
+#include "host/log.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::unique_ptr<LogSink> globalLog;
+SDL_Window* errorBoxOwner = nullptr;
+
+namespace {
+const char* const kYellow = "\033[93m";
+const char* const kRed = "\033[91m";
+const char* const kDefault = "\033[0m";
+} // namespace
+
+bool dialogsAllowed()
+{
+    const char* noDialogs = std::getenv("BRASK_NO_DIALOGS");
+    if (noDialogs && std::strcmp(noDialogs, "1") == 0)
+        return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void formatLogMessage(char (&buffer)[LogSink::kBufferSize], const char* format, va_list args)
+{
+    std::memset(buffer, 0, sizeof buffer);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+}
+
+LogSink::LogSink() = default;
+LogSink::~LogSink() = default;
+
+bool LogSink::useColour()
+{
+    if (colourState < 0) {
+        const char* noColor = std::getenv("NO_COLOR");
+        colourState = (isatty(STDERR_FILENO) && !(noColor && *noColor)) ? 1 : 0;
+    }
+    return colourState == 1;
+}
+
+void LogSink::info(const char* format, ...)
+{
+    char buffer[kBufferSize];
+    va_list args;
+    va_start(args, format);
+    formatLogMessage(buffer, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", buffer);
+}
+
+void LogSink::debug(const char* format, ...)
+{
+    // Debug messages are discarded in the release engine; the arguments are
+    // still not evaluated into text, so a debug call costs next to nothing.
+    (void)format;
+}
+
+void LogSink::warning(const char* format, ...)
+{
+    char buffer[kBufferSize];
+    va_list args;
+    va_start(args, format);
+    formatLogMessage(buffer, format, args);
+    va_end(args);
+    if (useColour())
+        std::fprintf(stderr, "%sWARNING: %s\n%s", kYellow, buffer, kDefault);
+    else
+        std::fprintf(stderr, "WARNING: %s\n", buffer);
+}
+
+void LogSink::error(const char* format, ...)
+{
+    char buffer[kBufferSize];
+    va_list args;
+    va_start(args, format);
+    formatLogMessage(buffer, format, args);
+    va_end(args);
+    if (useColour())
+        std::fprintf(stderr, "%sERROR: %s%s", kRed, buffer, kDefault);
+    else
+        std::fprintf(stderr, "ERROR: %s", buffer);
+    std::fflush(stderr);
+    if (dialogsAllowed())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Error occured", buffer, errorBoxOwner);
+    std::exit(1);
+}

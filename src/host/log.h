@@ -1,0 +1,39 @@
+// The engine's one diagnostic channel: four levels, the error level is fatal.
+#pragma once
+
+#include <cstdarg>
+#include <memory>
+
+struct SDL_Window;
+
+class LogSink {
+public:
+    LogSink();
+    virtual ~LogSink();
+
+    void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes "ERROR: " and the message, shows the error box, then exit(1).
+    [[noreturn]] void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Size of the formatting buffer; a message keeps at most kBufferSize - 1 characters.
+    static constexpr int kBufferSize = 4096;
+
+private:
+    bool useColour();
+    int colourState = -1; // -1: not decided yet, 0: plain, 1: ANSI colours
+};
+
+// The log used by every part of the engine; created by the entry point.
+extern std::unique_ptr<LogSink> globalLog;
+
+// Parent of the error message box: the demo's window once it is open.
+extern SDL_Window* errorBoxOwner;
+
+// True when a modal box may be shown: a display exists and BRASK_NO_DIALOGS is not 1.
+bool dialogsAllowed();
+
+// Formats into the log's fixed buffer (cut at kBufferSize - 1 characters).
+// Exposed for the tests of the formatting rule.
+void formatLogMessage(char (&buffer)[LogSink::kBufferSize], const char* format, va_list args);

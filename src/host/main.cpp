@@ -1,0 +1,23 @@
+// Program entry: create the log, then hand the command line to Tcl's main loop.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_main.h>
+#include <tcl.h>
+
+#include "host/app.h"
+#include "host/log.h"
+
+int main(int argc, char** argv)
+{
+    SDL_SetMainReady();
+    globalLog.reset();
+    globalLog = std::make_unique<LogSink>();
+    globalLog->info("Logger object created.");
+    installLaunchProvider();
+
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    Tcl_MainEx(argc, argv, appInit, interp);
+    Tcl_Finalize();
+    Tcl_Exit(0);
+    return 0;
+}

@@ -1,0 +1,1 @@
+// Script commands of src/render (filled in as the subsystem is built).

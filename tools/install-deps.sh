@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs every Debian package the engine, its tools, tests and benchmarks need.
+# Idempotent and non-interactive; safe to run again.
+set -eu
+
+PACKAGES="
+  build-essential cmake ninja-build pkg-config git swig
+  tcl8.6 tcl8.6-dev
+  libsdl2-dev libepoxy-dev libglm-dev libsoil-dev libimgui-dev
+  libsndfile1-dev libopenmpt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
+  xvfb xauth xdotool x11-utils mesa-utils libgl1-mesa-dri libglx-mesa0
+  imagemagick
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y --no-install-recommends $missing
+fi
