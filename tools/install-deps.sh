@@ -10,7 +10,7 @@ PACKAGES="
   libsndfile1-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
   xvfb xauth xdotool x11-utils mesa-utils libgl1-mesa-dri libglx-mesa0
-  imagemagick
+  imagemagick python3
 "
 
 missing=""
