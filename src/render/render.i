@@ -1,1 +1,7 @@
-// Script commands of src/render (filled in as the subsystem is built).
+// Script commands of the rendering engine. Three groups, kept apart so each can grow on its own.
+
+// ---- shaders and framebuffers ----
+
+// ---- textures and meshes ----
+
+// ---- pipeline, materials, asset store, cameras, lights, instances, scenes ----
