@@ -1,0 +1,69 @@
+// Images decoded with SOIL and uploaded as GL textures: 2D textures for materials
+// and overlays, 3D colour lookup cubes for grading, and the store of the
+// textures/ directory.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class TextureBase {
+public:
+    virtual ~TextureBase();
+    TextureBase(const TextureBase&) = delete;
+    TextureBase& operator=(const TextureBase&) = delete;
+
+    // Binds the texture to `target` on the current texture unit.
+    virtual void bindTarget(GLenum target);
+    // Makes `unit` (GL_TEXTURE0 + n) active and binds the texture there.
+    virtual void bind(GLenum unit) = 0;
+
+    GLuint textureId = 0;
+    std::string name; // base name of the image path
+    int width = 0;    // of the decoded image, in pixels
+    int height = 0;
+
+protected:
+    TextureBase() = default;
+};
+
+// A 2D texture, wrap GL_REPEAT, linear filtering (trilinear with mipmaps).
+class Texture : public TextureBase {
+public:
+    // `path` is relative to the asset source. flipVertically puts the image's bottom
+    // row first, as GL expects. The texture is left bound to GL_TEXTURE_2D.
+    Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path);
+    ~Texture() override;
+    void bind(GLenum unit) override;
+};
+
+// A size x size x size lookup cube read from an image holding `size` square
+// slices side by side: texel (x, y, z) is pixel (y * size + x, z).
+// Clamped to the edge, linear filtering, no mipmaps.
+class Texture3D : public TextureBase {
+public:
+    // The bool is accepted for symmetry with Texture and ignored.
+    Texture3D(int size, bool unused, GLenum internalFormat, const std::string& path);
+    ~Texture3D() override;
+    void bind(GLenum unit) override;
+};
+
+// Owns the textures of textures/, by base name.
+class TextureStore {
+public:
+    TextureStore();
+    ~TextureStore();
+    TextureStore(const TextureStore&) = delete;
+    TextureStore& operator=(const TextureStore&) = delete;
+
+    // Loads every file of textures/ as an sRGB texture with mipmaps, flipped;
+    // a later file with the same base name replaces the earlier one. The number of files.
+    int loadTextureAssets();
+    // The texture stored under `name`; a missing name is a fatal error.
+    Texture* get(const std::string& name);
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<Texture>> textures;
+};
