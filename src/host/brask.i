@@ -7,6 +7,7 @@
 %}
 
 %include "host/conventions.i"
+%include "host/glm_types.i"
 %include "host/host.i"
 %include "fsys/fsys.i"
 %include "platform/platform.i"
