@@ -1,0 +1,95 @@
+// GPU programs made from one GLSL file holding both stages, with their uniform
+// caches and hot reloading, kept by base name in the ShaderMap.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "fsys/file.h"
+#include "render/shader_preprocessor.h"
+#include "sync/parameter_map.h"
+
+// Prepended to the preprocessed text of every stage.
+inline constexpr const char* kShaderVersionLine = "#version 330\n";
+inline constexpr const char* kVertexDefine = "#define VERTEX\n";
+inline constexpr const char* kFragmentDefine = "#define FRAGMENT\n";
+
+// A linked GL program. Owns its GL program object.
+class ShaderProgram {
+public:
+    // Nothing compiled: not usable.
+    ShaderProgram() = default;
+    // Compiles `source` once per stage, behind the version line and the stage define.
+    explicit ShaderProgram(const char* source);
+    ~ShaderProgram();
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+    // Compiles both stages and links them; false when a stage fails to compile or
+    // the program fails to link (then no GL program is kept).
+    bool build(const char* vertexText, const char* fragmentText);
+    // Both stages compiled and the program linked.
+    bool isUsable() const { return vertexCompiled && fragmentCompiled && linked; }
+
+    GLuint programId = 0;
+    bool vertexCompiled = false;
+    bool fragmentCompiled = false;
+    bool linked = false;
+};
+
+// Compiles a stage object; logs "GLSL: <label>: <log>" whenever the compiler says
+// anything (warnings too). The compile status.
+bool compileStage(GLuint shader, const char* label);
+
+class Shader {
+public:
+    // `path` is relative to the asset source ("shaders/" + file name). A shader
+    // that does not compile is fatal here.
+    explicit Shader(const std::string& path);
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    std::string getBasename() const;
+    // Recompiles when the file is newer (or always with `force`); a failed
+    // recompile keeps the current program and its caches.
+    void reload(bool force);
+    // Location in the current program, -1 when absent; asks the GL once per name.
+    GLint getUniformLocation(const std::string& name);
+    // Uploads every "p_" parameter (3+ characters) that is an active uniform of the
+    // current program, which must be in use already.
+    void setParameters(const ParameterMap& params);
+
+    std::unique_ptr<ShaderProgram> program;
+    std::string path;
+    fsys::File file;
+    std::unordered_map<std::string, GLint> uniformLocations;
+    // Filled and read by the pipeline.
+    std::unordered_map<std::string, GLuint> blockIndices;
+};
+
+// A new program from what the preprocessor makes of `file`; never null, but not
+// usable when preprocessing, compiling or linking failed.
+std::unique_ptr<ShaderProgram> compileShaderFile(Shader& shader, fsys::File& file);
+
+// Every loaded shader by base name: shaders/gbuffer.glsl is "gbuffer".
+class ShaderMap {
+public:
+    ShaderMap();
+    ~ShaderMap();
+    ShaderMap(const ShaderMap&) = delete;
+    ShaderMap& operator=(const ShaderMap&) = delete;
+
+    // Loads "shaders/" + filename, replacing (and destroying) any shader of the same
+    // base name. The new shader's program.
+    ShaderProgram* loadFile(const std::string& filename);
+    // The shader stored under `basename`; fatal when there is none.
+    Shader* get(const std::string& basename);
+    void reloadShaders(bool force_reload = false);
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<Shader>> shaders;
+};
