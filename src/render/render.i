@@ -4,4 +4,30 @@
 
 // ---- textures and meshes ----
 
+%{
+#include "render/mesh.h"
+#include "render/texture.h"
+%}
+
+// Meshes and textures reach scripts as plain handles only.
+class Mesh;
+class Texture;
+
+class MeshStore {
+public:
+    MeshStore();
+    ~MeshStore();
+    int loadAssets();
+    Mesh* get(std::string name);
+    bool exists(std::string name);
+};
+
+class TextureStore {
+public:
+    TextureStore();
+    ~TextureStore();
+    int loadTextureAssets();
+    Texture* get(std::string name);
+};
+
 // ---- pipeline, materials, asset store, cameras, lights, instances, scenes ----

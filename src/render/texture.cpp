@@ -1,0 +1,203 @@
+#include "render/texture.h"
+
+#include "fsys/file.h"
+#include "fsys/source.h"
+#include "host/log.h"
+
+#include <SOIL/SOIL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct SoilPixelsDeleter {
+    void operator()(unsigned char* pixels) const { SOIL_free_image_data(pixels); }
+};
+
+struct DecodedImage {
+    std::unique_ptr<unsigned char, SoilPixelsDeleter> pixels;
+    int width = 0;
+    int height = 0;
+    int channels = 0;   // bytes per pixel in `pixels`
+    GLenum format = 0;  // pixel format of the upload
+};
+
+// Reads and decodes `path` with the channel count that suits `internalFormat`.
+DecodedImage decodeImage(const std::string& path, const std::string& name, GLenum internalFormat)
+{
+    fsys::File file(path);
+
+    DecodedImage image;
+    switch (internalFormat) {
+    case GL_RGB:
+    case GL_SRGB8:
+        image.format = GL_RGB;
+        image.channels = 3;
+        break;
+    case GL_RGBA:
+    case GL_SRGB8_ALPHA8:
+        image.format = GL_RGBA;
+        image.channels = 4;
+        break;
+    default:
+        globalLog->debug("Unknown texture internalformat, falling back to SOIL_LOAD_RGB");
+        image.format = GL_RGB;
+        image.channels = 3;
+        break;
+    }
+
+    int originalChannels = 0;
+    image.pixels.reset(SOIL_load_image_from_memory(reinterpret_cast<const unsigned char*>(file.getData()),
+                                                   file.getSize(), &image.width, &image.height,
+                                                   &originalChannels,
+                                                   image.channels == 4 ? SOIL_LOAD_RGBA : SOIL_LOAD_RGB));
+    if (!image.pixels || image.width <= 0 || image.height <= 0)
+        globalLog->error("SOIL: Couldn't load image %s", path.c_str());
+
+    globalLog->debug("SOIL: %d,0x%x, %s = %s %dx%d", image.channels, image.format, name.c_str(),
+                     path.c_str(), image.width, image.height);
+    return image;
+}
+
+// Rows of any byte length upload correctly only with an unpack alignment of 1;
+// the previous alignment is restored afterwards.
+class TightUnpacking {
+public:
+    TightUnpacking()
+    {
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &previous);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~TightUnpacking() { glPixelStorei(GL_UNPACK_ALIGNMENT, previous); }
+    TightUnpacking(const TightUnpacking&) = delete;
+    TightUnpacking& operator=(const TightUnpacking&) = delete;
+
+private:
+    GLint previous = 4;
+};
+
+} // namespace
+
+TextureBase::~TextureBase() = default;
+
+void TextureBase::bindTarget(GLenum target)
+{
+    glBindTexture(target, textureId);
+}
+
+Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path)
+{
+    name = fsys::extractBasename(path);
+    globalLog->info("Loading texture '%s'", path.c_str());
+    DecodedImage image = decodeImage(path, name, internalFormat);
+    width = image.width;
+    height = image.height;
+
+    if (flipVertically) {
+        const size_t rowBytes = static_cast<size_t>(width) * image.channels;
+        unsigned char* pixels = image.pixels.get();
+        for (int row = 0; row < height / 2; ++row) {
+            unsigned char* top = pixels + row * rowBytes;
+            unsigned char* bottom = pixels + (height - 1 - row) * rowBytes;
+            std::swap_ranges(top, top + rowBytes, bottom);
+        }
+    }
+
+    glGenTextures(1, &textureId);
+    glBindTexture(GL_TEXTURE_2D, textureId);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    {
+        TightUnpacking unpacking;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, image.format,
+                     GL_UNSIGNED_BYTE, image.pixels.get());
+    }
+    if (mipmaps)
+        glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+Texture::~Texture()
+{
+    glDeleteTextures(1, &textureId);
+}
+
+void Texture::bind(GLenum unit)
+{
+    glActiveTexture(unit);
+    bindTarget(GL_TEXTURE_2D);
+}
+
+Texture3D::Texture3D(int size, bool /*unused*/, GLenum internalFormat, const std::string& path)
+{
+    name = fsys::extractBasename(path);
+    globalLog->info("Loading 3D texture '%s'", path.c_str());
+    DecodedImage image = decodeImage(path, name, internalFormat);
+    width = image.width;
+    height = image.height;
+
+    // The image must hold `size` slices of size x size pixels side by side; the
+    // repacking below reads exactly that region.
+    if (size <= 0)
+        globalLog->error("Lookup texture %s: cube size %d must be positive", path.c_str(), size);
+    const long long sliceRow = static_cast<long long>(size) * size;
+    if (sliceRow > width || size > height)
+        globalLog->error("Lookup image %s is %dx%d pixels, smaller than the %lldx%d needed for a %d^3 cube",
+                         path.c_str(), width, height, sliceRow, size, size);
+
+    const size_t rowBytes = static_cast<size_t>(sliceRow) * image.channels;
+    const size_t imageRowBytes = static_cast<size_t>(width) * image.channels;
+    std::vector<unsigned char> texels(rowBytes * size);
+    for (int z = 0; z < size; ++z)
+        std::memcpy(texels.data() + z * rowBytes, image.pixels.get() + z * imageRowBytes, rowBytes);
+
+    glGenTextures(1, &textureId);
+    glBindTexture(GL_TEXTURE_3D, textureId);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    TightUnpacking unpacking;
+    glTexImage3D(GL_TEXTURE_3D, 0, static_cast<GLint>(internalFormat), size, size, size, 0, image.format,
+                 GL_UNSIGNED_BYTE, texels.data());
+}
+
+Texture3D::~Texture3D()
+{
+    glDeleteTextures(1, &textureId);
+}
+
+void Texture3D::bind(GLenum unit)
+{
+    glActiveTexture(unit);
+    bindTarget(GL_TEXTURE_3D);
+}
+
+TextureStore::TextureStore() = default;
+TextureStore::~TextureStore() = default;
+
+int TextureStore::loadTextureAssets()
+{
+    const std::string textureDir = "textures/";
+    std::vector<std::string> files;
+    fsys::listDirectoryFiles(textureDir, files);
+    globalLog->debug("Loading texture assets from %s", textureDir.c_str());
+    for (const std::string& file : files) {
+        auto texture = std::make_unique<Texture>(true, true, GL_SRGB8_ALPHA8, textureDir + file);
+        const std::string textureName = texture->name;
+        textures[textureName] = std::move(texture);
+    }
+    return static_cast<int>(files.size());
+}
+
+Texture* TextureStore::get(const std::string& name)
+{
+    auto found = textures.find(name);
+    if (found == textures.end())
+        globalLog->error("Couldn't find texture %s", name.c_str());
+    return found->second.get();
+}
