@@ -299,13 +299,16 @@ def mesh_serpent():
         # t in 0..1 from tail to head
         x = 10.0 * (t - 0.5) * 2.0
         z = 3.0 * math.sin(t * TAU * 1.25)
-        y = 0.55 + (2.2 * max(0.0, (t - 0.8) / 0.2) ** 2 if t > 0.8 else 0.0)
+        y = 0.7 + (2.2 * max(0.0, (t - 0.8) / 0.2) ** 2 if t > 0.8 else 0.0)
         return (x, y, z)
 
     def radius(t):
-        body = 0.55 * math.sin(math.pi * min(1.0, t * 1.15)) ** 0.6
-        head = 0.25 * math.exp(-((t - 0.97) / 0.02) ** 2)
-        return max(0.02, body + head) if t < 0.995 else 0.02
+        if t < 0.55:                      # tail: thickens from a point
+            return max(0.02, 0.75 * (t / 0.55) ** 0.7)
+        if t < 0.9:                       # neck: narrows a little
+            return 0.75 - 0.25 * (t - 0.55) / 0.35
+        s = (t - 0.9) / 0.1               # head: a bulge that closes at the snout
+        return max(0.02, (0.5 + 0.22 * math.sin(math.pi * s * 0.8)) * math.sqrt(max(0.0, 1.0 - s ** 6)))
 
     n_len, n_round = 160, 18
 
@@ -326,7 +329,7 @@ def mesh_serpent():
     m.grid(n_round, n_len, f)
     for side in (-1, 1):   # eyes
         hp = spine(0.975)
-        sphere(m, 0.09, center=(hp[0] + 0.15, hp[1] + 0.25, hp[2] + side * 0.28), rings=6, segments=8)
+        sphere(m, 0.12, center=(hp[0] + 0.2, hp[1] + 0.32, hp[2] + side * 0.42), rings=6, segments=8)
     return m
 
 
