@@ -1,0 +1,197 @@
+#include "platform/window.h"
+
+// X11's headers, pulled in by SDL_syswm.h, declare a type of their own named Window.
+#define Window X11Window
+#include <SDL_syswm.h>
+#undef Window
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/launch_settings.h"
+#include "host/log.h"
+#include "sync/demo_player.h"
+
+namespace {
+
+// SDL keeps its last error text; the window reports it right after the calls that
+// commonly leave one (the line numbers tell the two places apart), then clears it.
+void reportSdlError(int line)
+{
+    const char* error = SDL_GetError();
+    if (error && *error) {
+        std::printf("SDL Error: %s\n", error);
+        std::printf(" + line: %i\n", line);
+        std::fflush(stdout);
+        SDL_ClearError();
+    }
+}
+
+std::string glText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+bool haveCoreGL33()
+{
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33)
+        return false;
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    return (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+}
+
+} // namespace
+
+Window::Window(Settings& windowSettings)
+    : settings(windowSettings)
+{
+    open();
+    GLint textureUnits = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &textureUnits);
+    globalLog->debug("Max texture units: %d", textureUnits);
+}
+
+Window::Window(LaunchSettings& launchSettings)
+    : settings(launchSettings.width, launchSettings.height, launchSettings.fullscreen,
+               launchSettings.vsync, launchSettings.title)
+{
+    // The viewer said no: leave quietly, before anything is shown.
+    if (!launchSettings.accepted)
+        std::exit(0);
+    open();
+}
+
+Window::~Window()
+{
+    // The error box must not be parented to a window that no longer exists.
+    if (errorBoxOwner == sdlWindow.get())
+        errorBoxOwner = nullptr;
+    glContext.reset();
+    sdlWindow.reset();
+    SDL_Quit();
+    input.reset();
+}
+
+void Window::open()
+{
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0)
+        globalLog->error("Can't initialize SDL!");
+    input = std::make_unique<Input>();
+    createWindowAndContext();
+    if (settings.fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow.get(), &info))
+        errorBoxOwner = sdlWindow.get();
+
+    activeSettings = settings;
+}
+
+void Window::createWindowAndContext()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+
+    globalLog->info("Creating SDL window");
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (settings.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN;
+    sdlWindow.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                     SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags));
+    if (!sdlWindow)
+        globalLog->error("Unable to create a window");
+    reportSdlError(129);
+
+    globalLog->info("Creating GL context");
+    glContext.reset(SDL_GL_CreateContext(sdlWindow.get()));
+    reportSdlError(133);
+
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    globalLog->info("VSYNC: %s", settings.vsync ? "on" : "off");
+
+    // Without a current 3.3 core context none of the renderer's GL calls can work.
+    if (!glContext || !haveCoreGL33())
+        globalLog->error("Couldn't init OpenGL functions!");
+
+    glVersion = glText(GL_VERSION);
+    glslVersion = glText(GL_SHADING_LANGUAGE_VERSION);
+    glVendor = glText(GL_VENDOR);
+    globalLog->info("OpenGL %s, GLSL %s\n%s\n", glVersion.c_str(), glslVersion.c_str(), glVendor.c_str());
+}
+
+void Window::registerPlayer(DemoPlayer* newPlayer)
+{
+    if (!newPlayer)
+        globalLog->error("Trying to register a NULL player pointer!");
+    player = newPlayer;
+}
+
+void Window::unregisterPlayer(DemoPlayer* oldPlayer)
+{
+    if (player == oldPlayer)
+        player = nullptr;
+}
+
+bool Window::keyDown(int key)
+{
+    return input->keyDown(key);
+}
+
+bool Window::keyHit(int key)
+{
+    return input->keyHit(key);
+}
+
+MousePosition Window::mousePos()
+{
+    return input->mousePosition();
+}
+
+bool Window::mouseDown(int button)
+{
+    return input->mouseDown(button);
+}
+
+bool Window::mouseHit(int button)
+{
+    return input->mouseHit(button);
+}
+
+bool Window::processEvents()
+{
+    input->pump();
+    return running;
+}
+
+void Window::draw()
+{
+    if (!player)
+        return;
+    player->update();
+    player->draw();
+    SDL_GL_SwapWindow(sdlWindow.get());
+}
+
+void Window::exitLoop()
+{
+    running = false;
+}
+
+void Window::messageBox(std::string& message)
+{
+    if (dialogsAllowed())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Fail", message.c_str(), sdlWindow.get());
+    else
+        globalLog->warning("Fail: %s", message.c_str());
+}
+
+std::string Window::getGPUInfoString()
+{
+    return "OpenGL: " + glVersion + "\r\n GLSL: " + glslVersion + "\r\n Vendor: " + glVendor + "\r\n";
+}

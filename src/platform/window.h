@@ -1,0 +1,72 @@
+// The demo's one SDL window with its OpenGL 3.3 core context and input state.
+// The script runs the frame loop: while processEvents() answers true, draw().
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/input.h"
+#include "platform/settings.h"
+
+struct LaunchSettings;
+class DemoPlayer;
+
+class Window {
+public:
+    // Opens the window; failures are fatal errors of the log.
+    explicit Window(Settings& windowSettings);
+    // Opens the window from the launch dialog's answer; a cancelled answer ends the process (status 0).
+    explicit Window(LaunchSettings& launchSettings);
+    // Closes the window and ends SDL; the registered player is not touched.
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The player that draw() drives (not owned); null is a fatal error.
+    void registerPlayer(DemoPlayer* player);
+    // Forgets the player if it is the registered one (its destructor calls this).
+    void unregisterPlayer(DemoPlayer* player);
+
+    bool keyDown(int key);
+    bool keyHit(int key);
+    MousePosition mousePos();
+    bool mouseDown(int button);
+    bool mouseHit(int button);
+
+    // Pumps input; true while the loop should go on.
+    bool processEvents();
+    // The player's update, then its draw, then the buffer swap; nothing without a player.
+    void draw();
+    // The next processEvents() answers false.
+    void exitLoop();
+    // A modal warning box captioned "Fail" (logged instead where no dialog may be shown).
+    void messageBox(std::string& message);
+    std::string getGPUInfoString();
+
+    SDL_Window* getSDLWindow() { return sdlWindow.get(); }
+    DemoPlayer* getPlayer() { return player; }
+    const Settings& getSettings() const { return settings; }
+
+private:
+    struct WindowDeleter {
+        void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    };
+    struct ContextDeleter {
+        void operator()(void* context) const { SDL_GL_DeleteContext(context); }
+    };
+
+    void open();
+    void createWindowAndContext();
+
+    Settings settings;
+    std::unique_ptr<SDL_Window, WindowDeleter> sdlWindow;
+    std::unique_ptr<void, ContextDeleter> glContext;
+    std::string glVersion;
+    std::string glVendor;
+    std::string glslVersion;
+    bool running = true;
+    DemoPlayer* player = nullptr; // not owned
+    std::unique_ptr<Input> input;
+};
