@@ -1,0 +1,234 @@
+#include "sync/track.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/log.h"
+
+namespace {
+
+int32_t readInt32(const unsigned char* p)
+{
+    const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    int32_t v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+void writeInt32(unsigned char* p, int32_t v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+float readFloat(const unsigned char* p)
+{
+    const int32_t bits = readInt32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void writeFloat(unsigned char* p, float v)
+{
+    int32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    writeInt32(p, bits);
+}
+
+// Reads the file in chunks and stops once it is longer than its count allows,
+// so neither a huge count nor a huge file makes us allocate more than needed.
+// Returns false on a read error.
+bool readTrackBytes(FILE* file, std::vector<unsigned char>& bytes)
+{
+    const size_t chunk = 64 * 1024;
+    size_t limit = SIZE_MAX;
+    for (;;) {
+        const size_t old = bytes.size();
+        bytes.resize(old + chunk);
+        const size_t got = std::fread(bytes.data() + old, 1, chunk, file);
+        bytes.resize(old + got);
+        if (got < chunk)
+            return !std::ferror(file);
+        if (limit == SIZE_MAX && bytes.size() >= SYNC_FILE_HEADER_SIZE) {
+            const int32_t count = readInt32(bytes.data());
+            if (count < 0)
+                return true;
+            limit = SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(count);
+        }
+        if (bytes.size() > limit)
+            return true;
+    }
+}
+
+} // namespace
+
+const char* sync_parse_track(const unsigned char* data, size_t size, SyncKey** keys, int32_t* num_keys)
+{
+    if (size < SYNC_FILE_HEADER_SIZE)
+        return "too short to hold a key count";
+    const int32_t count = readInt32(data);
+    if (count < 0)
+        return "negative key count";
+    const size_t expected = SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(count);
+    if (size < expected)
+        return "shorter than its key count says";
+    if (size > expected)
+        return "longer than its key count says";
+
+    SyncKey* decoded = nullptr;
+    if (count > 0) {
+        decoded = static_cast<SyncKey*>(std::malloc(sizeof(SyncKey) * size_t(count)));
+        if (!decoded)
+            return "out of memory";
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        const unsigned char* p = data + SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(k);
+        decoded[k].row = readInt32(p);
+        decoded[k].value = readFloat(p + 4);
+        decoded[k].type = static_cast<signed char>(p[8]);
+        if (k > 0 && decoded[k].row <= decoded[k - 1].row) {
+            std::free(decoded);
+            return "rows not strictly ascending";
+        }
+    }
+    *keys = decoded;
+    *num_keys = count;
+    return nullptr;
+}
+
+void sync_encode_track(const SyncKey* keys, int32_t num_keys, unsigned char* out)
+{
+    writeInt32(out, num_keys);
+    for (int32_t k = 0; k < num_keys; ++k) {
+        unsigned char* p = out + SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(k);
+        writeInt32(p, keys[k].row);
+        writeFloat(p + 4, keys[k].value);
+        p[8] = static_cast<unsigned char>(static_cast<signed char>(keys[k].type));
+    }
+}
+
+int sync_load_track_file(SyncTrack* track, const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return SYNC_LOAD_NO_FILE;
+    std::vector<unsigned char> bytes;
+    const bool readOk = readTrackBytes(file, bytes);
+    std::fclose(file);
+
+    std::free(track->keys);
+    track->keys = nullptr;
+    track->num_keys = 0;
+    track->bad_type_reported = 0;
+
+    const char* reason = readOk ? sync_parse_track(bytes.data(), bytes.size(), &track->keys, &track->num_keys)
+                                : "cannot be read";
+    if (reason) {
+        if (globalLog)
+            globalLog->warning("Invalid sync track file %s (%s); the track stays empty", path, reason);
+        return SYNC_LOAD_INVALID;
+    }
+    return SYNC_LOAD_OK;
+}
+
+int sync_save_track_file(const SyncTrack* track, const char* path)
+{
+    std::vector<unsigned char> bytes(SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(track->num_keys));
+    sync_encode_track(track->keys, track->num_keys, bytes.data());
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return (std::fclose(file) == 0 && written) ? 0 : 1;
+}
+
+int sync_key_search(const SyncTrack* track, int row)
+{
+    int lo = 0;
+    int hi = track->num_keys;
+    while (lo < hi) {
+        // lo + (hi - lo) / 2 equals (lo + hi) / 2 here and cannot overflow; mid < hi always.
+        const int mid = lo + (hi - lo) / 2;
+        if (track->keys[mid].row < row)
+            lo = mid + 1;
+        else if (track->keys[mid].row > row)
+            hi = mid;
+        else
+            return mid;
+    }
+    return -lo - 1;
+}
+
+float sync_track_value(SyncTrack* track, double row)
+{
+    if (track->num_keys <= 0)
+        return 0.0f;
+
+    // Rows beyond the 32-bit range (and NaN) are clamped rather than converted
+    // out of range; they land before the first or after the last key anyway.
+    const double floored = std::floor(row);
+    int irow;
+    if (!(floored >= double(INT_MIN)))
+        irow = INT_MIN;
+    else if (floored > double(INT_MAX))
+        irow = INT_MAX;
+    else
+        irow = static_cast<int>(floored);
+
+    int i = sync_key_search(track, irow);
+    if (i < 0) {
+        i = -i - 2;
+        if (i < 0)
+            return track->keys[0].value;
+    }
+    if (i > track->num_keys - 2)
+        return track->keys[track->num_keys - 1].value;
+
+    const SyncKey& k0 = track->keys[i];
+    const SyncKey& k1 = track->keys[i + 1];
+    const double t = (row - k0.row) / (double(k1.row) - double(k0.row));
+    const double d = k1.value - k0.value; // the difference in single precision, then widened
+
+    switch (k0.type) {
+    case SYNC_KEY_STEP:
+        return k0.value;
+    case SYNC_KEY_LINEAR:
+        return static_cast<float>(t * d + k0.value);
+    case SYNC_KEY_SMOOTH:
+        return static_cast<float>((3.0 - 2.0 * t) * (t * t) * d + k0.value);
+    case SYNC_KEY_RAMP:
+        return static_cast<float>(std::pow(t, 2.0) * d + k0.value);
+    default:
+        if (!track->bad_type_reported && globalLog)
+            globalLog->warning("Sync track %s: key %d (row %d) has the invalid type %d; its segment evaluates to 0.0",
+                track->name ? track->name : "", i, k0.row, k0.type);
+        track->bad_type_reported = 1;
+        return 0.0f;
+    }
+}
+
+const char* sync_key_type_name(int type)
+{
+    switch (type) {
+    case SYNC_KEY_STEP: return "step";
+    case SYNC_KEY_LINEAR: return "linear";
+    case SYNC_KEY_SMOOTH: return "smooth";
+    case SYNC_KEY_RAMP: return "ramp";
+    default: return nullptr;
+    }
+}
+
+int sync_key_type_from_name(const char* name)
+{
+    for (int type = SYNC_KEY_STEP; type <= SYNC_KEY_RAMP; ++type)
+        if (std::strcmp(name, sync_key_type_name(type)) == 0)
+            return type;
+    return -1;
+}

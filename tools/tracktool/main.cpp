@@ -1,0 +1,163 @@
+// tracktool: writes sync track files from readable key lists and reads them back.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/log.h"
+#include "sync/track.h"
+#include "track_text.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage:\n"
+    "  tracktool compile KEYS.txt OUT.track   write a track file from a key list\n"
+    "  tracktool dump IN.track [KEYS.txt]     write a track file back as a key list\n"
+    "                                         (to standard output without KEYS.txt)\n"
+    "  tracktool value IN.track ROW...        print the track's value at each row\n"
+    "  tracktool --help                       show this text\n"
+    "\n"
+    "A key list has one key per line: row, value and the interpolation towards\n"
+    "the next key, separated by blanks. Rows are integers on the song's row grid,\n"
+    "strictly ascending; the interpolation is one of\n"
+    "  step    hold the value until the next key\n"
+    "  linear  straight line to the next key\n"
+    "  smooth  S-curve, t*t*(3-2t)\n"
+    "  ramp    ease-in, t*t\n"
+    "The last key's value holds after it, and the first key's before it.\n"
+    "Blank lines and everything after '#' are ignored. Example:\n"
+    "\n"
+    "  # row  value  interpolation\n"
+    "  0      0.0    smooth\n"
+    "  64     1.0    step\n"
+    "  128    0.5    linear\n"
+    "\n"
+    "The engine reads the parameter NAME from data/sync/trak_NAME.track.\n";
+
+bool readFile(const std::string& path, std::string& contents)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int compile(const std::string& input, const std::string& output)
+{
+    std::string text;
+    if (!readFile(input, text)) {
+        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+        return 1;
+    }
+    TrackText parsed = parseTrackText(text, input);
+    for (const std::string& error : parsed.errors)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!parsed.errors.empty()) {
+        std::fprintf(stderr, "tracktool: %zu error(s); %s not written\n", parsed.errors.size(), output.c_str());
+        return 1;
+    }
+    SyncTrack track{};
+    track.keys = parsed.keys.empty() ? nullptr : parsed.keys.data();
+    track.num_keys = static_cast<int32_t>(parsed.keys.size());
+    if (sync_save_track_file(&track, output.c_str()) != 0) {
+        std::fprintf(stderr, "tracktool: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// Reads and checks a track file with the engine's own reader.
+bool loadTrack(const std::string& path, std::vector<SyncKey>& keys)
+{
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    SyncKey* decoded = nullptr;
+    int32_t count = 0;
+    const char* reason = sync_parse_track(
+        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &decoded, &count);
+    if (reason) {
+        std::fprintf(stderr, "tracktool: %s is not a valid track file: %s\n", path.c_str(), reason);
+        return false;
+    }
+    keys.assign(decoded, decoded + count);
+    std::free(decoded);
+    return true;
+}
+
+int dump(const std::string& input, const char* output)
+{
+    std::vector<SyncKey> keys;
+    if (!loadTrack(input, keys))
+        return 1;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (!sync_key_type_name(keys[k].type))
+            std::fprintf(stderr, "tracktool: %s: key %zu (row %d) has the invalid type %d\n", input.c_str(), k,
+                keys[k].row, keys[k].type);
+    const std::string text = formatTrackText(keys);
+    if (!output) {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    std::ofstream out(output, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "tracktool: cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
+
+int values(const std::string& input, char** rows, int count)
+{
+    std::vector<SyncKey> keys;
+    if (!loadTrack(input, keys))
+        return 1;
+    SyncTrack track{};
+    track.name = const_cast<char*>(input.c_str());
+    track.keys = keys.empty() ? nullptr : keys.data();
+    track.num_keys = static_cast<int32_t>(keys.size());
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        const double row = std::strtod(rows[i], &end);
+        if (end == rows[i] || *end != '\0') {
+            std::fprintf(stderr, "tracktool: row '%s' is not a number\n", rows[i]);
+            status = 1;
+            continue;
+        }
+        std::printf("%s\t%.9g\n", rows[i], double(sync_track_value(&track, row)));
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    globalLog = std::make_unique<LogSink>(); // the engine's track code reports through it
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "compile" && argc == 4)
+        return compile(argv[2], argv[3]);
+    if (command == "dump" && (argc == 3 || argc == 4))
+        return dump(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (command == "value" && argc >= 4)
+        return values(argv[2], argv + 3, argc - 3);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
