@@ -1,0 +1,52 @@
+#include "render/light.h"
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/string_cast.hpp>
+
+#include "host/log.h"
+
+Light::Light() = default;
+
+Light::Light(glm::vec3 pos, glm::vec3 intensity, glm::vec3 dir, float falloff, bool enabled)
+    : position(pos), intensity(intensity), direction(dir), falloff(falloff), enabled(enabled)
+{
+}
+
+Light::Light(glm::vec3 pos, glm::vec3 dir, glm::vec3 color, float energy, float falloff,
+             float /*spot_size*/, bool shadow, bool enabled)
+    : position(pos), intensity(color * energy), direction(dir), falloff(falloff),
+      enabled(enabled), shadow(shadow)
+{
+    globalLog->debug("light argument: %f, %s\ndir: %s\nintensity: %s\n", falloff,
+                     glm::to_string(position).c_str(), glm::to_string(direction).c_str(),
+                     glm::to_string(intensity).c_str());
+}
+
+void Light::setPosition(glm::vec3 newPosition)
+{
+    position = newPosition;
+}
+
+void Light::setScale(glm::vec3) {}
+
+void Light::setOrientation(glm::quat) {}
+
+glm::vec3 Light::getPosition()
+{
+    return position;
+}
+
+glm::vec3 Light::getScale()
+{
+    return glm::vec3(1.0f);
+}
+
+glm::quat Light::getOrientation()
+{
+    globalLog->error("Light orientation not implemented");
+}
+
+const glm::mat4* Light::getTransformation()
+{
+    return &transformation;
+}

@@ -1,0 +1,80 @@
+// Where per-draw state reaches the shaders: the model matrix and what derives from
+// it, the two uniform blocks TransformMatrices (binding 0) and LightArray
+// (binding 1), the per-draw and camera uniforms, and texture units from 8 up.
+#pragma once
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Camera;
+class Light;
+class Shader;
+class TextureBase;
+
+// Both uniform blocks are 384 bytes.
+inline constexpr std::size_t kUniformBlockSize = 384;
+inline constexpr GLuint kTransformBindingPoint = 0;
+inline constexpr GLuint kLightBindingPoint = 1;
+// Units below this one belong to the demo's passes.
+inline constexpr int kFirstMaterialTextureUnit = 8;
+// LightArray: element 0 for the shadow-casting light, the others for the rest.
+inline constexpr int kLightArraySize = 8;
+inline constexpr std::size_t kLightElementSize = 48;
+
+class Pipeline {
+public:
+    // Identity matrices, no shader, both buffers allocated.
+    Pipeline();
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Attach the current shader's block (if it declares it) to its binding point
+    // and bind the pipeline's buffer there.
+    void bindTransformBlock();
+    void bindLightBlock();
+    // screen.size.x and screen.size.y from the window's settings.
+    void setScreenSize(Shader* shader);
+    // Binds `texture` to the next free unit and points sampler `name` of the current
+    // shader at it; a sampler the shader lacks consumes no unit. When the GL has no
+    // unit left the texture is not bound (warned once).
+    void bindTexture(TextureBase* texture, const std::string& name);
+    // viewProjection, modelView and normalMatrix from model and the camera.
+    void updateMatrices(const Camera& camera);
+    // modelMatrix and normalMatrix uniforms, then uploads TransformMatrices.
+    void updateTransforms(Shader* shader, const Camera& camera);
+    // Uploads LightArray: the shadow-casting enabled light in element 0, the other
+    // enabled lights in order from element 1. Lights beyond element 7 are left out
+    // (warned once per pipeline).
+    void updateLights(const std::vector<Light>& lights);
+    // scenecam.pos, scenecam.aspect, scenecam.near, scenecam.far.
+    void setCameraUniforms(Shader* shader, const Camera& camera);
+    // All per-draw work for the current shader, which must be set (fatal otherwise).
+    void updateUniforms(const Camera& camera, const std::vector<Light>& lights);
+
+    glm::mat4 model{1.0f};
+    glm::mat4 viewProjection{1.0f};
+    glm::mat3 normalMatrix{1.0f};
+    glm::mat4 modelView{1.0f};
+    Shader* shader = nullptr; // not owned; set by whoever draws
+    int nextTextureUnit = kFirstMaterialTextureUnit;
+    GLuint transformBuffer = 0;
+    GLuint lightBuffer = 0;
+    GLint transformBlockIndex = -1;
+    GLint lightBlockIndex = -1;
+    // CPU images of the two buffers, uploaded whole.
+    std::array<unsigned char, kUniformBlockSize> lightData{};
+    std::array<unsigned char, kUniformBlockSize> transformData{};
+
+private:
+    GLuint blockIndex(const char* blockName);
+
+    int textureUnitCount = 0;      // as the GL reports it
+    bool warnedNoUnits = false;
+    bool warnedTooManyLights = false;
+};
