@@ -64,7 +64,8 @@ class Pattern:
         c = self.cells[row][channel]
         c.note, c.instrument = note, instrument
         c.volume = 0 if volume is None else 0x10 + max(0, min(64, int(volume)))
-        c.effect, c.param = effect, param
+        if effect or param:     # a note without an effect keeps the cell's effect (panning)
+            c.effect, c.param = effect, param
 
     def packed(self):
         out = bytearray()
