@@ -2,17 +2,22 @@
 
 #include <algorithm>
 
+#include "render/asset_store.h"
 #include "sync/demo_player.h"
 
 DemoBase::DemoBase(Window& window, Song& song, AssetStore& assets)
-    : window(window)
+    : assets(assets)
+    , window(window)
     , song(song)
-    , assets(assets)
+    , meshes(assets.meshes)
+    , textures(assets.textures)
+    , shaders(assets.shaders)
 {
 }
 
 DemoBase::~DemoBase()
 {
+    sceneMap.clear(); // the scenes are the script's; only the references go
     // Copy first: forgetDemo calls back into detachPlayer.
     const std::vector<DemoPlayer*> attached = players;
     for (DemoPlayer* player : attached)

@@ -12,6 +12,9 @@ class Song;
 class Scene;
 class AssetStore;
 class DemoPlayer;
+class MeshStore;
+class TextureStore;
+class ShaderMap;
 
 using SceneMap_t = std::unordered_map<std::string, Scene*>;
 
@@ -36,9 +39,13 @@ public:
     void detachPlayer(DemoPlayer* player);
 
 protected:
+    AssetStore& assets;
     Window& window;
     Song& song;
-    AssetStore& assets;
+    // The asset store's own stores, taken at construction.
+    MeshStore& meshes;
+    TextureStore& textures;
+    ShaderMap& shaders;
     SceneMap_t sceneMap; // names to scenes; the scenes are the script's
 
 private:

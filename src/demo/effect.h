@@ -1,0 +1,48 @@
+// The records passed between the demo's frame and its effects, and the shape
+// of an effect: a function that draws one scene from the frame's parameters.
+#pragma once
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <vector>
+
+#include "demo/demo_base.h"
+#include "sync/parameter_map.h"
+
+class FBO;
+class MeshStore;
+class TextureStore;
+class ShaderMap;
+class Light;
+
+// What an effect call draws into and with.
+struct EffectInput {
+    FBO* target = nullptr;        // bound for this call; informational
+    int lightIndex = -1;          // -1 for the camera pass, else the shadow light's index
+    MeshStore* meshes = nullptr;
+    TextureStore* textures = nullptr;
+    ShaderMap* shaders = nullptr;
+    SceneMap_t* scenes = nullptr;
+};
+
+// The shadow map as the post-shading work sees it.
+struct ShadowMapData {
+    const glm::mat4* transform = nullptr; // projection x view of the last shadow light
+    GLuint texture = 0;                   // depth texture of the shadow target
+};
+
+// Work run after the shading pass (the smoke): parameters, input, shadow map and
+// the depth texture of the geometry buffer.
+using PostShadingCallback = std::function<void(ParameterMap&, EffectInput, ShadowMapData, GLuint)>;
+
+// What an effect reports back.
+struct EffectOutput {
+    Scene* scene = nullptr;               // the scene drawn; its camera shades the frame
+    std::vector<Light>* lights = nullptr; // lights for shadows and shading; null if unset
+    PostShadingCallback postShading;      // may be empty
+    glm::mat4 lightTransform{1.0f};       // written by setupShadowCamera
+};
+
+using Effect = void (*)(ParameterMap& parameters, EffectInput input, EffectOutput* output);

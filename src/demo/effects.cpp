@@ -1,0 +1,229 @@
+#include "demo/effects.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "demo/shadow_pass.h"
+#include "demo/smoke.h"
+#include "host/log.h"
+#include "render/mesh.h"
+#include "render/scene.h"
+#include "render/shader.h"
+
+namespace {
+
+// Truncation toward zero; values that are not numbers or leave the int range give
+// its minimum, as the hardware conversion does.
+int truncateToInt(float value)
+{
+    if (std::isfinite(value) && value > -2147483904.0f && value < 2147483648.0f)
+        return static_cast<int>(value);
+    return std::numeric_limits<int>::min();
+}
+
+} // namespace
+
+Scene* requireScene(SceneMap_t& scenes, const std::string& name)
+{
+    auto it = scenes.find(name);
+    if (it == scenes.end() || it->second == nullptr)
+        globalLog->error("Scene '%s' is not in the demo's scene map", name.c_str());
+    return it->second;
+}
+
+Instance* requireNamedInstance(Scene* scene, const std::string& sceneName, const std::string& name)
+{
+    auto it = scene->namedInstances.find(name);
+    if (it == scene->namedInstances.end() || it->second == nullptr)
+        globalLog->error("Scene '%s' has no instance named '%s'", sceneName.c_str(), name.c_str());
+    return it->second;
+}
+
+Light& requireFirstLight(Scene* scene, const std::string& sceneName)
+{
+    if (scene->lights.empty())
+        globalLog->error("Scene '%s' has no lights", sceneName.c_str());
+    return scene->lights.front();
+}
+
+int selectSceneCamera(ParameterMap& parameters, Scene* scene)
+{
+    int n = truncateToInt(parameters["cam_num"]);
+    if (n < 0)
+        n = 0;
+    const int k = static_cast<int>(scene->cameras.size());
+    if (k > 0 && n > k - 1)
+        n = k - 1;
+    if (k == 0)
+        globalLog->warning("Invalid camera index %f -> %d", static_cast<double>(n), n);
+    else
+        scene->camera = *scene->cameras[n];
+    return n;
+}
+
+void applyCameraSync(ParameterMap& parameters, Scene* scene)
+{
+    Camera& camera = scene->camera;
+    const glm::vec3 offset(parameters["camx"], parameters["camy"], parameters["camz"]);
+    const glm::vec3 direction = camera.direction;
+    const glm::vec3 position = camera.position + offset + direction * parameters["cam_in"];
+    camera.lookAt(position, position + direction);
+}
+
+void applyLightSync(ParameterMap& parameters, Scene* scene)
+{
+    Light& light = scene->lights.front();
+    const glm::vec3 offset(parameters["light_x"], parameters["light_y"], parameters["light_z"]);
+    light.setPosition(light.getPosition() + offset);
+}
+
+void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::vec3 lightColor,
+                glm::vec3 darkColor)
+{
+    glDepthMask(GL_FALSE);
+    Shader* shader = input.shaders->get("skybox");
+    glUseProgram(shader->program->programId);
+    Pipeline& pipeline = scene->pipeline;
+    pipeline.shader = shader;
+    pipeline.bindTransformBlock();
+    pipeline.bindLightBlock();
+    pipeline.setScreenSize(shader);
+    pipeline.updateUniforms(scene->camera, scene->lights);
+    glUniform3f(shader->getUniformLocation("light_direction"), lightDirection.x, lightDirection.y,
+                lightDirection.z);
+    glUniform3f(shader->getUniformLocation("light_color"), lightColor.x, lightColor.y, lightColor.z);
+    glUniform3f(shader->getUniformLocation("dark_color"), darkColor.x, darkColor.y, darkColor.z);
+    input.meshes->get("quad")->draw(GL_TRIANGLES);
+    glDepthMask(GL_TRUE);
+}
+
+glm::quat wobbleOrientation(float a)
+{
+    // Shortest arc from v = (cos a, 1, -sin a) onto the vertical u; v.u is 1, so s is 2.
+    const glm::vec3 v(std::cos(a), 1.0f, -std::sin(a));
+    const glm::vec3 u(0.0f, 1.0f, 0.0f);
+    const float s = std::sqrt(2.0f * (1.0f + glm::dot(v, u)));
+    const glm::vec3 axis = glm::cross(v, u) / s;
+    return glm::quat(s / 2.0f, axis.x, axis.y, axis.z);
+}
+
+namespace {
+
+void drawSceneGraph(Scene* scene, ParameterMap& parameters)
+{
+    scene->resetGraph();
+    scene->render(scene->pipeline, parameters);
+}
+
+// Makes "geometry" current with the frame's parameters, as the scene's draw expects.
+void useGeometryShader(ParameterMap& parameters, EffectInput input)
+{
+    Shader* geometry = input.shaders->get("geometry");
+    glUseProgram(geometry->program->programId);
+    geometry->setParameters(parameters);
+}
+
+// Assets every effect relies on being there, even where it does not draw them.
+void requireCommonAssets(EffectInput input)
+{
+    input.meshes->get("quad");
+    input.meshes->get("titans4b");
+    input.shaders->get("shading");
+}
+
+void placeCamera(ParameterMap& parameters, EffectInput input, Scene* scene, EffectOutput* output)
+{
+    selectSceneCamera(parameters, scene);
+    applyCameraSync(parameters, scene);
+    setupShadowCamera(input, scene, output);
+}
+
+} // namespace
+
+void drawPate(ParameterMap& parameters, EffectInput input, EffectOutput* output)
+{
+    // Returned as the light list; lives as long as the program.
+    static std::vector<Light> pateLights;
+
+    Scene* scene = requireScene(*input.scenes, "pate");
+    Light& sceneLight = requireFirstLight(scene, "pate");
+    drawSkybox(scene, input, glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.6f, 0.3f, 0.2f), glm::vec3(0.0f));
+    if (pateLights.empty())
+        pateLights.push_back(sceneLight);
+    const Light kept = sceneLight;
+    pateLights[0] = sceneLight;
+    // The offset light only places the shadow camera; drawing and shading use it unmoved.
+    applyLightSync(parameters, scene);
+    placeCamera(parameters, input, scene, output);
+    scene->lights.front() = kept;
+    drawSceneGraph(scene, parameters);
+    output->scene = scene;
+    output->lights = &pateLights;
+}
+
+void drawRoomsWithSmoke(ParameterMap& parameters, EffectInput input, EffectOutput* output)
+{
+    Scene* scene = requireScene(*input.scenes, "rooms");
+    Instance* figure = requireNamedInstance(scene, "rooms", "_ukkeli");
+    requireNamedInstance(scene, "rooms", "_empty.emit");
+    useGeometryShader(parameters, input);
+    requireCommonAssets(input);
+    placeCamera(parameters, input, scene, output);
+    const Camera cameraCopy = scene->camera;
+    drawSkybox(scene, input, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.6f, 0.3f, 0.2f), glm::vec3(0.0f));
+    const float a = parameters["p_time"] * parameters["p_rotation"];
+    figure->setOrientation(wobbleOrientation(a));
+    drawSceneGraph(scene, parameters);
+    if (input.lightIndex == -1)
+        output->lights = &scene->lights;
+    output->scene = scene;
+    output->postShading = makeSmokeCallback("rooms", cameraCopy, 4.0f);
+}
+
+void drawMatelija(ParameterMap& parameters, EffectInput input, EffectOutput* output)
+{
+    Scene* scene = requireScene(*input.scenes, "matelija");
+    requireNamedInstance(scene, "matelija", "_empty.emit");
+    useGeometryShader(parameters, input);
+    requireCommonAssets(input);
+    placeCamera(parameters, input, scene, output);
+    const Camera cameraCopy = scene->camera;
+    if (input.lightIndex == -1)
+        drawSkybox(scene, input, glm::vec3(-1.0f, 0.0f, 0.0f), glm::vec3(1.0f, 0.33597749f, 0.11707562f),
+                   glm::vec3(0.01f, 0.01f, 0.01f));
+    drawSceneGraph(scene, parameters);
+    output->lights = &scene->lights;
+    output->scene = scene;
+    output->postShading = makeSmokeCallback("matelija", cameraCopy, 8.0f);
+}
+
+void drawRooms(ParameterMap& parameters, EffectInput input, EffectOutput* output)
+{
+    Scene* scene = requireScene(*input.scenes, "rooms");
+    Instance* figure = requireNamedInstance(scene, "rooms", "_ukkeli");
+    useGeometryShader(parameters, input);
+    requireCommonAssets(input);
+    placeCamera(parameters, input, scene, output);
+    figure->setOrientation(wobbleOrientation(2.0f * parameters["p_time"]));
+    drawSceneGraph(scene, parameters);
+    output->lights = &scene->lights;
+    output->scene = scene;
+}
+
+std::array<Effect, kEffectCount> effectTable()
+{
+    return {drawPate, drawRoomsWithSmoke, drawMatelija, drawRooms};
+}
+
+int effectIndexFor(float effect)
+{
+    const int index = truncateToInt(effect);
+    if (index < 0 || index >= kEffectCount) {
+        globalLog->debug("Clamping invalid effect index %d", index);
+        return index < 0 ? 0 : kEffectCount - 1;
+    }
+    return index;
+}

@@ -1,0 +1,47 @@
+// The demo's four effects and the steps they share: camera selection and sync
+// offsets, the light offset, the skybox and the wobble of the figure.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <array>
+#include <string>
+
+#include "demo/effect.h"
+
+class Instance;
+class Light;
+
+// The scene `name` of the map; a missing scene is fatal, naming it.
+Scene* requireScene(SceneMap_t& scenes, const std::string& name);
+// The scene's instance filed under `name`; a missing one is fatal, naming both.
+Instance* requireNamedInstance(Scene* scene, const std::string& sceneName, const std::string& name);
+// The scene's first light; a scene without lights is fatal, naming it.
+Light& requireFirstLight(Scene* scene, const std::string& sceneName);
+
+// Makes camera "cam_num" (clamped to the scene's cameras) the active one; the index used.
+int selectSceneCamera(ParameterMap& parameters, Scene* scene);
+// Moves the active camera by ("camx", "camy", "camz") and "cam_in" along its direction.
+void applyCameraSync(ParameterMap& parameters, Scene* scene);
+// Moves the scene's first light by ("light_x", "light_y", "light_z").
+void applyLightSync(ParameterMap& parameters, Scene* scene);
+// The sky gradient behind the scene, drawn without writing depth.
+void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::vec3 lightColor,
+                glm::vec3 darkColor);
+// The tilt of "_ukkeli" for angle `a`: w 1, x sin(a)/2, y 0, z cos(a)/2, not normalised.
+glm::quat wobbleOrientation(float a);
+
+void drawPate(ParameterMap& parameters, EffectInput input, EffectOutput* output);
+void drawRoomsWithSmoke(ParameterMap& parameters, EffectInput input, EffectOutput* output);
+void drawMatelija(ParameterMap& parameters, EffectInput input, EffectOutput* output);
+void drawRooms(ParameterMap& parameters, EffectInput input, EffectOutput* output);
+
+// The effect table, selected by the parameter "effect".
+inline constexpr int kEffectCount = 4;
+std::array<Effect, kEffectCount> effectTable();
+
+// The table index for the value of "effect": truncated toward zero, values that
+// are not numbers or leave the 32-bit range count as below 0; below 0 gives 0 and
+// past the table the last effect, with a debug message naming the index.
+int effectIndexFor(float effect);

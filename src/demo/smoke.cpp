@@ -1,0 +1,107 @@
+#include "demo/smoke.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "demo/effects.h"
+#include "render/matrix_stack.h"
+#include "render/mesh.h"
+#include "render/pipeline.h"
+#include "render/scene.h"
+#include "render/shader.h"
+#include "render/texture.h"
+
+std::array<SmokeParticle, kSmokeParticleCount> makeSmokeParticles(glm::vec3 emitter, const glm::mat4& view)
+{
+    std::array<SmokeParticle, kSmokeParticleCount> particles;
+    for (int i = 0; i < kSmokeParticleCount; ++i) {
+        const float fi = static_cast<float>(i);
+        // The mix of precisions is part of the look's definition: keep it.
+        const float x = static_cast<float>(3.0 * std::cos(static_cast<double>(i)));
+        const float y = 2.0f * static_cast<float>(std::sin(static_cast<double>(1.5f * fi)));
+        const float z = 3.0f * static_cast<float>(std::sin(static_cast<double>(0.81f * fi)));
+        SmokeParticle& p = particles[i];
+        p.position = emitter + glm::vec3(x, y, z);
+        p.viewPosition = glm::vec3(0.0f);
+        p.viewPosition.z = view[0][2] * p.position.x + view[1][2] * p.position.y
+                           + view[2][2] * p.position.z + view[3][2];
+        p.index = i;
+    }
+    std::sort(particles.begin(), particles.end(),
+              [](const SmokeParticle& a, const SmokeParticle& b) { return a.viewPosition.z > b.viewPosition.z; });
+    return particles;
+}
+
+void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm::vec3 emitter,
+               GLuint depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
+               GLuint shadowTexture, float size)
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    Scene* scene = requireScene(*input.scenes, sceneName);
+    Mesh* quad = input.meshes->get("quad");
+    input.meshes->get("titans4b");
+    Shader* shader = input.shaders->get("smoke");
+    Texture* noise = input.textures->get("noise1");
+
+    glUseProgram(shader->program->programId);
+    Pipeline pipeline;
+    MatrixStack stack;
+    pipeline.shader = shader;
+    pipeline.bindTransformBlock();
+    pipeline.bindLightBlock();
+    pipeline.setScreenSize(shader);
+    shader->setParameters(parameters);
+    pipeline.model = stack.top();
+    pipeline.updateUniforms(camera, scene->lights);
+
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_2D, depthTexture);
+    glUniform1i(shader->getUniformLocation("depthbuffer"), 6);
+    glActiveTexture(GL_TEXTURE7);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glUniform1i(shader->getUniformLocation("shadowbuffer"), 7);
+    glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE,
+                       glm::value_ptr(*shadowTransform));
+    pipeline.bindTexture(noise, "noisetex");
+
+    const auto particles = makeSmokeParticles(emitter, camera.view);
+
+    stack.push(glm::mat4(1.0f));
+    glDisable(GL_CULL_FACE);
+    for (const SmokeParticle& particle : particles) {
+        stack.push(stack.top());
+        const float angle = static_cast<float>(particle.index) * 2.5f * 360.0f;
+        glm::mat4 top = stack.pop();
+        top = glm::translate(top, particle.position);
+        top = glm::rotate(top, angle, glm::vec3(0.0f, 1.0f, 0.0f));
+        top = glm::scale(top, glm::vec3(size));
+        stack.push(top);
+        pipeline.model = stack.top();
+        pipeline.updateMatrices(camera);
+        pipeline.updateTransforms(shader, camera);
+        quad->draw(GL_TRIANGLES);
+        stack.pop();
+    }
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+PostShadingCallback makeSmokeCallback(const std::string& sceneName, const Camera& camera, float size)
+{
+    return [sceneName, camera = Camera(camera), size](ParameterMap& parameters, EffectInput input, ShadowMapData shadow,
+                                     GLuint depthTexture) mutable {
+        Scene* scene = requireScene(*input.scenes, sceneName);
+        const glm::vec3 emitter = requireNamedInstance(scene, sceneName, "_empty.emit")->getPosition();
+        drawSmoke(parameters, input, camera, emitter, depthTexture, sceneName, shadow.transform,
+                  shadow.texture, size);
+    };
+}

@@ -1,0 +1,175 @@
+#include "demo/test_demo.h"
+
+#include <epoxy/gl.h>
+
+#include "demo/effects.h"
+#include "demo/shadow_pass.h"
+#include "platform/settings.h"
+#include "render/asset_store.h"
+#include "render/mesh.h"
+#include "render/scene.h"
+#include "render/shader.h"
+#include "render/shader_preprocessor.h"
+
+namespace {
+
+std::unique_ptr<FBO> makeTarget(int width, int height, std::initializer_list<FBOFormat> formats)
+{
+    std::vector<FBOFormat> list(formats);
+    for (FBOFormat& f : list) {
+        f.width = width;
+        f.height = height;
+    }
+    return std::make_unique<FBO>(width, height, list.data(), static_cast<int>(list.size()));
+}
+
+} // namespace
+
+TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
+    : DemoBase(window, song, assets)
+{
+    glGetError();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+
+    const int w = activeSettings.width;
+    const int h = activeSettings.height;
+    geometryBuffer = makeTarget(w, h,
+                                {{GL_R11F_G11F_B10F, GL_RGBA, GL_UNSIGNED_INT, 0, 0},
+                                 {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0},
+                                 {GL_RGB16F, GL_RGB, GL_UNSIGNED_INT, 0, 0},
+                                 {GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT, 0, 0},
+                                 {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0}});
+    shadowBuffer = makeTarget(kShadowMapSize, kShadowMapSize,
+                              {{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0}});
+    colorBuffer = makeTarget(w, h, {{GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT, 0, 0}});
+    bloomBuffer = makeTarget(w, h, {{GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT, 0, 0}});
+
+    meshes.add(std::make_unique<TetraMesh>(), "tetra");
+    meshes.add(std::make_unique<QuadMesh>(), "quad");
+
+    Texture* black = textures.get("black");
+    Texture* checker = textures.get("checker");
+    Shader* geometry = shaders.get("geometry");
+    testMaterial = std::make_unique<Material>("testmaterial", geometry, checker, black, 250.0f, 1.0f,
+                                              glm::vec3(1.0f));
+    for (int i = 0; i < 2; ++i)
+        testInstances.emplace_back(meshes.get("titans4b"), testMaterial.get(), glm::vec3(0.0f),
+                                   glm::vec3(1.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+
+    colorLutImage = std::make_unique<Texture>(true, false, GL_RGBA, "colorlut.png");
+    colorLuts["colorlut"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut.png");
+    colorLuts["colorlut_saturate"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut_saturate.png");
+
+    defaultLights.emplace_back(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f), 1.0f, 75.0f, 0.0f, false,
+                               false);
+    defaultCamera.lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+}
+
+TestDemo::~TestDemo()
+{
+    // The next shader load starts a fresh preprocessor.
+    destroySharedPreprocessor();
+    geometryBuffer.reset();
+    shadowBuffer.reset();
+    colorBuffer.reset();
+    bloomBuffer.reset();
+    colorLutImage.reset();
+    colorLuts.clear();
+    testMaterial.reset();
+    testInstances.clear();
+    defaultLights.clear();
+}
+
+void TestDemo::update(Window&, float) {}
+
+void TestDemo::reloadAssets()
+{
+    shaders.reloadShaders(false);
+}
+
+void TestDemo::render(float, ParameterMap params)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+
+    const auto effects = effectTable();
+    const int index = effectIndexFor(params["effect"]);
+    const Effect effect = effects[index];
+
+    // Effect 2 draws its scene with the light moved by the sync offset for the whole frame.
+    Scene* movedLightScene = nullptr;
+    Light keptLight;
+    if (index == 2) {
+        movedLightScene = requireScene(sceneMap, "matelija");
+        Light& light = requireFirstLight(movedLightScene, "matelija");
+        keptLight = light;
+        light.position += glm::vec3(params["light_x"], params["light_y"], params["light_z"]);
+    }
+
+    EffectInput input;
+    input.target = geometryBuffer.get();
+    input.lightIndex = -1;
+    input.meshes = &meshes;
+    input.textures = &textures;
+    input.shaders = &shaders;
+    input.scenes = &sceneMap;
+    EffectOutput cameraOutput;
+    EffectOutput shadowOutput;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, geometryBuffer->framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    effect(params, input, &cameraOutput);
+
+    // Taken before a shadow pass moves the scene's camera to a light.
+    Camera cameraCopy;
+    Camera* shadingCamera = nullptr;
+    if (cameraOutput.scene != nullptr) {
+        cameraCopy = cameraOutput.scene->camera;
+        shadingCamera = &cameraCopy;
+    }
+
+    lastShadowPassCount = 0;
+    if (cameraOutput.lights != nullptr) {
+        // Indexed: effect calls may refresh the list, never resize it.
+        for (size_t i = 0; i < cameraOutput.lights->size(); ++i) {
+            if (!castsShadow((*cameraOutput.lights)[i]))
+                continue;
+            input.target = shadowBuffer.get();
+            input.lightIndex = static_cast<int>(i);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowBuffer->framebuffer);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glViewport(0, 0, shadowBuffer->width, shadowBuffer->height);
+            effect(params, input, &shadowOutput);
+            ++lastShadowPassCount;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, geometryBuffer->framebuffer);
+        glViewport(0, 0, geometryBuffer->width, geometryBuffer->height);
+    }
+    lastShadowTransform = shadowOutput.lightTransform;
+
+    shadingPass(shadingCamera, cameraOutput.lights, params, shadowBuffer.get(), &shadowOutput.lightTransform);
+
+    if (cameraOutput.postShading) {
+        input.target = colorBuffer.get();
+        input.lightIndex = -1;
+        ShadowMapData shadow;
+        shadow.transform = &shadowOutput.lightTransform;
+        shadow.texture = shadowBuffer->getTexture(0);
+        cameraOutput.postShading(params, input, shadow, geometryBuffer->getTexture(4));
+    }
+
+    postProcess(params, colorBuffer.get(), geometryBuffer.get(), bloomBuffer.get());
+    drawOverlays(params);
+
+    if (movedLightScene != nullptr)
+        movedLightScene->lights.front() = keptLight;
+}
+
+DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets)
+{
+    return new TestDemo(window, song, assets);
+}

@@ -1,0 +1,71 @@
+// The demo production: owns the render targets and the colour lookups and draws
+// each frame from the parameters through the effect that "effect" selects.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo/demo_base.h"
+#include "demo/effect.h"
+#include "render/camera.h"
+#include "render/framebuffer.h"
+#include "render/instance.h"
+#include "render/light.h"
+#include "render/material.h"
+#include "render/texture.h"
+
+class TestDemo : public DemoBase {
+public:
+    // Needs the window's GL context current; every asset it names must exist.
+    TestDemo(Window& window, Song& song, AssetStore& assets);
+    ~TestDemo() override;
+
+    void update(Window& window, float time) override;
+    // Draws one frame; the time is unused, timing comes through the parameters.
+    void render(float time, ParameterMap params) override;
+    // Recompiles the shaders whose files changed.
+    void reloadAssets() override;
+
+    // Lights the geometry buffer into colorBuffer. Null camera or lights mean the defaults.
+    void shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters, FBO* shadowTarget,
+                     const glm::mat4* lightTransform);
+    // Blurs the lit image into the bloom target and composites both to the screen.
+    void postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget);
+    // Blends a picture over the screen with the named shader.
+    void drawOverlay(GLuint texture, glm::vec2 scale, const std::string& shaderName, glm::vec2 position);
+
+    // The render targets, for tests and tools that inspect a frame.
+    FBO* getGeometryBuffer() const { return geometryBuffer.get(); }
+    FBO* getShadowBuffer() const { return shadowBuffer.get(); }
+    FBO* getColorBuffer() const { return colorBuffer.get(); }
+    FBO* getBloomBuffer() const { return bloomBuffer.get(); }
+
+    // The shadow transform the last frame's shading received (identity without shadow pass).
+    const glm::mat4& getLastShadowTransform() const { return lastShadowTransform; }
+    // How many shadow passes the last frame ran.
+    int getLastShadowPassCount() const { return lastShadowPassCount; }
+
+private:
+    void drawOverlays(ParameterMap& parameters);
+
+    std::unique_ptr<FBO> geometryBuffer;
+    std::unique_ptr<FBO> shadowBuffer;
+    std::unique_ptr<FBO> colorBuffer;
+    std::unique_ptr<FBO> bloomBuffer;
+    std::vector<Light> defaultLights;
+    Camera defaultCamera;
+    std::vector<Instance> testInstances; // kept, never drawn
+    std::unique_ptr<Material> testMaterial;
+    std::unique_ptr<Texture> colorLutImage; // kept, never sampled
+    std::map<std::string, std::unique_ptr<Texture3D>> colorLuts;
+
+    glm::mat4 lastShadowTransform{1.0f};
+    int lastShadowPassCount = 0;
+};
+
+// The script's way to make the demo; the caller owns it.
+DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets);
