@@ -2,6 +2,24 @@
 
 // ---- shaders and framebuffers ----
 
+%{
+#include "render/framebuffer.h"
+#include "render/shader.h"
+%}
+
+// Shaders and their programs reach scripts as plain handles only.
+class Shader;
+class ShaderProgram;
+
+class ShaderMap {
+public:
+    ShaderMap();
+    ~ShaderMap();
+    ShaderProgram* loadFile(std::string filename);
+    Shader* get(std::string basename);
+    void reloadShaders(bool force_reload = false);
+};
+
 // ---- textures and meshes ----
 
 %{
