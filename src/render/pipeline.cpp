@@ -1,5 +1,6 @@
 #include "render/pipeline.h"
 
+#include <SDL.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstdint>
@@ -50,6 +51,9 @@ GLuint createBlockBuffer()
 
 Pipeline::Pipeline()
 {
+    // The buffers live in the window's GL context: a scene needs the window open.
+    if (!SDL_GL_GetCurrentContext())
+        globalLog->error("A pipeline needs an OpenGL context: open the window before creating scenes");
     transformBuffer = createBlockBuffer();
     lightBuffer = createBlockBuffer();
     glBindBuffer(GL_UNIFORM_BUFFER, 0);

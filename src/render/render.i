@@ -49,3 +49,111 @@ public:
 };
 
 // ---- pipeline, materials, asset store, cameras, lights, instances, scenes ----
+%{
+#include "demo/demo_base.h"
+#include "render/asset_store.h"
+#include "render/camera.h"
+#include "render/instance.h"
+#include "render/light.h"
+#include "render/material.h"
+#include "render/scene.h"
+%}
+
+// In overload dispatch "NULL" fits any GLM argument, so the form chosen by the other
+// arguments runs and reports the null reference itself.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) glm::vec3, glm::quat {
+  void *vptr = 0;
+  $1 = SWIG_CheckState(SWIG_ConvertPtr($input, &vptr, $&descriptor, 0));
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) glm::vec3 &, glm::quat & {
+  void *vptr = 0;
+  $1 = SWIG_CheckState(SWIG_ConvertPtr($input, &vptr, $descriptor, 0));
+}
+
+// Objects the engine takes over: an object command that owned one gives it up, so
+// deleting the command later does not destroy it a second time.
+%apply SWIGTYPE *DISOWN { Material *material, Camera *cam, Light *light, Instance *instance };
+
+class Material {
+public:
+    Material(std::string name, Shader *shader, Texture *texture, Texture *emitmap, float exponent,
+             float multiplier, glm::vec3 specularColor);
+    ~Material();
+};
+
+class MaterialStore {
+public:
+    MaterialStore();
+    ~MaterialStore();
+    void addMaterial(std::string name, Material *material);
+    Material *get(std::string name);
+    bool exists(std::string name);
+};
+
+class AssetStore {
+public:
+    AssetStore(MaterialStore &materials, TextureStore &textures, ShaderMap &shaders, MeshStore &meshes);
+    ~AssetStore();
+};
+
+class Camera {
+public:
+    Camera(glm::vec3 &position, glm::quat &orientation, float fov, float nearplane, float farplane);
+    Camera(glm::vec3 &position, glm::vec3 &eulerangles, float fov, float nearplane, float farplane);
+    ~Camera();
+};
+
+class Light {
+public:
+    Light();
+    Light(glm::vec3 pos, glm::vec3 intensity, glm::vec3 dir, float falloff, bool enabled);
+    Light(glm::vec3 pos, glm::vec3 dir, glm::vec3 color, float energy, float falloff, float spot_size,
+          bool shadow, bool enabled);
+    ~Light();
+};
+
+class Renderable {
+public:
+    virtual ~Renderable();
+    virtual void render() = 0;
+    virtual Material *getRenderMaterial() = 0;
+    // The matrix the renderable owns, as a plain handle.
+    virtual glm::mat4x4 *getRenderTransformation() = 0;
+};
+
+// Instance implements the Renderable slots in the engine; its script side shows only
+// the constructors and answers the Renderable methods through its base.
+%feature("notabstract") Instance;
+
+class Instance : public Renderable {
+public:
+    Instance(Mesh *mesh_pointer, Material *material_pointer, glm::vec3 position, glm::vec3 scale,
+             glm::quat orientation);
+    Instance(Mesh *mesh_pointer, Material *material_pointer, glm::vec3 position, glm::vec3 scale,
+             glm::vec3 rotation_euler);
+    ~Instance();
+};
+
+typedef std::unordered_map< std::string, Scene * > SceneMap_t;
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    void giveCamera(Camera *cam);
+    void giveLight(Light *light);
+    bool addPointerToScene(Instance *instance);
+    bool addPointerToScene(std::string name, Instance *instance);
+    bool addToGraph(Renderable *instance);
+    bool removeFromGraph(Renderable *instance);
+};
+
+%inline %{
+// Adds or replaces the entry; the map does not own the scene.
+void addSceneMapEntry(SceneMap_t &scenemap, std::string key, Scene *value)
+{
+    scenemap[key] = value;
+}
+%}
+
+%clear Material *material, Camera *cam, Light *light, Instance *instance;
