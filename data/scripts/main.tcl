@@ -123,7 +123,7 @@ set pate [new_Scene]
 Scene_giveLight $pate [light {16 22 18} {0 3 0} {1.0 0.82 0.62} 14.0 1]
 place $pate titans4b titan {0 0 0}
 place $pate ground floor {0 0 0}
-foreach {x z s t} {-17 -12 2.2 0.4  19 -6 1.6 1.3  -9 18 1.3 2.1  14 15 2.6 0.9  -22 6 1.8 2.8  3 -24 3.0 1.7} {
+foreach {x z s t} {-17 -12 2.2 0.4  19 -6 1.6 1.3  -9 18 1.3 2.1  14 23 2.6 0.9  -22 6 1.8 2.8  3 -24 3.0 1.7} {
     place $pate rock stone [list $x 0 $z] $s $t
 }
 Scene_giveCamera $pate [camera {0 4 36} {0 6 0} 0.75]
@@ -139,12 +139,12 @@ Scene_giveLight $rooms [light {2.5 2.4 -3} {2.5 0 -3} {1.0 0.5 0.2} 2.5 0]
 Scene_giveLight $rooms [light {0 4 -12} {0 0 -12} {0.9 0.6 0.4} 1.5 0]
 Scene_giveLight $rooms [light {0 4.5 -24} {0 0 -24} {0.4 0.6 1.0} 3.0 0]
 place $rooms rooms stone {0 0 0}
-place $rooms ukkeli figure {0 0 -1} 1.0 0.3 _ukkeli
+place $rooms ukkeli figure {-1.5 0 -1.5} 1.0 0.5 _ukkeli
 place $rooms brazier metal {2.5 0 -3}
 place $rooms sphere ember {2.5 1.45 -3} 0.3 0.0 _empty.emit
 place $rooms titans4b titan {0 0 -24} 0.35 0.4
 Scene_giveCamera $rooms [camera {0 1.7 13} {0 1.8 -30} 0.85]
-Scene_giveCamera $rooms [camera {-4.5 2.2 4.5} {1 1.2 -1.5} 0.9]
+Scene_giveCamera $rooms [camera {-4.5 2.2 4.5} {0.5 1.2 -2.2} 0.9]
 Scene_giveCamera $rooms [camera {5 0.8 3} {-1 2.5 -3} 1.0]
 Scene_giveCamera $rooms [camera {0 15 9} {0 0 -8} 0.9]
 
