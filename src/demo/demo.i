@@ -1,1 +1,28 @@
-// Script commands of src/demo (filled in as the subsystem is built).
+// Script commands of the demo: the demo object, its frame and its scene map.
+
+%{
+#include "demo/demo_base.h"
+#include "demo/test_demo.h"
+%}
+
+// The same names the player's and the scenes' commands use, so handles match.
+typedef std::unordered_map<std::string, float> ParameterMap;
+typedef std::unordered_map<std::string, Scene*> SceneMap_t;
+class Window;
+class Song;
+class Scene;
+class AssetStore;
+
+%newobject createDemoObject;
+DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets);
+
+class DemoBase {
+public:
+    DemoBase(Window& window, Song& song, AssetStore& assets);
+    virtual ~DemoBase();
+    virtual void update(Window& window, float time);
+    virtual void render(float time, ParameterMap params);
+    virtual void reloadAssets();
+    virtual Song& getSong();
+    SceneMap_t& getSceneMap();
+};

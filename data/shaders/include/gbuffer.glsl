@@ -15,9 +15,9 @@ float packMaterial(float exponent, float specularMultiplier)
     return (gloss * 16.0 + spec) / 255.0;
 }
 
-void unpackMaterial(float packed, out float exponent, out float specularMultiplier)
+void unpackMaterial(float code, out float exponent, out float specularMultiplier)
 {
-    float v = floor(packed * 255.0 + 0.5);
+    float v = floor(code * 255.0 + 0.5);
     float gloss = floor(v / 16.0);
     exponent = exp2(gloss);
     specularMultiplier = (v - gloss * 16.0) / 4.0;
