@@ -43,7 +43,8 @@ ShaderPreprocessor::ShaderPreprocessor()
     // A broken script does not stop the engine here (the first shader will fail),
     // but its author gets the line where it broke.
     if (evalCode == TCL_ERROR)
-        globalLog->info("%s: %s", kPreprocessorScript, errorInformation(interpreter, evalCode).c_str());
+        globalLog->info("%s line %d: %s", kPreprocessorScript, Tcl_GetErrorLine(interpreter),
+                        errorInformation(interpreter, evalCode).c_str());
     std::printf("preprocessor.tcl result: %s\n", Tcl_GetStringResult(interpreter));
     std::fflush(stdout);
     Tcl_ResetResult(interpreter);
