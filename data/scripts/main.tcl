@@ -128,7 +128,7 @@ foreach {x z s t} {-17 -12 2.2 0.4  19 -6 1.6 1.3  -9 18 1.3 2.1  14 23 2.6 0.9 
 }
 Scene_giveCamera $pate [camera {0 4 36} {0 6 0} 0.75]
 Scene_giveCamera $pate [camera {19 2.5 14} {0 7 0} 0.9]
-Scene_giveCamera $pate [camera {-6 1.2 13.5} {0 9.5 0} 1.0]
+Scene_giveCamera $pate [camera {-10 1.2 10} {0 9.5 0} 1.0]
 Scene_giveCamera $pate [camera {0 30 27} {0 0 0} 0.8]
 
 # --- scene "rooms": three roofless chambers -------------------------------------------
@@ -139,7 +139,7 @@ Scene_giveLight $rooms [light {2.5 2.4 -3} {2.5 0 -3} {1.0 0.5 0.2} 2.5 0]
 Scene_giveLight $rooms [light {0 4 -12} {0 0 -12} {0.9 0.6 0.4} 1.5 0]
 Scene_giveLight $rooms [light {0 4.5 -24} {0 0 -24} {0.4 0.6 1.0} 3.0 0]
 place $rooms rooms stone {0 0 0}
-place $rooms ukkeli figure {-1.5 0 -1.5} 1.0 0.5 _ukkeli
+place $rooms ukkeli figure {-1.5 1.6 -1.5} 1.0 0.5 _ukkeli
 place $rooms brazier metal {2.5 0 -3}
 place $rooms sphere ember {2.5 1.45 -3} 0.3 0.0 _empty.emit
 place $rooms titans4b titan {0 0 -24} 0.35 0.4

@@ -230,7 +230,8 @@ def mesh_titans4b():
 
 
 def mesh_ukkeli():
-    """A small wooden-mannequin figure standing on the origin, about 2 units tall."""
+    """A small wooden mannequin about 2 units tall, its origin at the hips, so that
+    when it tilts it tumbles about its middle."""
     m = Mesh()
     sphere(m, 0.2, center=(0.0, 1.78, 0.0), rings=12, segments=18)               # head
     capsule_between(m, (0.0, 1.52, 0.0), (0.0, 1.6, 0.0), 0.07, 0.07)            # neck
@@ -242,6 +243,7 @@ def mesh_ukkeli():
         capsule_between(m, (side * 0.12, 0.5, 0.0), (side * 0.12, 0.86, 0.0), 0.09, 0.11)   # thigh
         capsule_between(m, (side * 0.12, 0.1, 0.0), (side * 0.12, 0.46, 0.0), 0.07, 0.09)   # shin
         capsule_between(m, (side * 0.12, 0.05, 0.1), (side * 0.12, 0.05, -0.02), 0.05, 0.06)  # foot
+    m.verts = [((p[0], p[1] - 1.0, p[2]), uv, n) for p, uv, n in m.verts]
     return m
 
 
@@ -299,7 +301,7 @@ def mesh_serpent():
         # t in 0..1 from tail to head
         x = 10.0 * (t - 0.5) * 2.0
         z = 3.0 * math.sin(t * TAU * 1.25)
-        y = 0.7 + (2.2 * max(0.0, (t - 0.8) / 0.2) ** 2 if t > 0.8 else 0.0)
+        y = 0.7 + (1.3 * max(0.0, (t - 0.78) / 0.22) ** 2 if t > 0.78 else 0.0)
         return (x, y, z)
 
     def radius(t):
@@ -308,7 +310,7 @@ def mesh_serpent():
         if t < 0.9:                       # neck: narrows a little
             return 0.75 - 0.25 * (t - 0.55) / 0.35
         s = (t - 0.9) / 0.1               # head: a bulge that closes at the snout
-        return max(0.02, (0.5 + 0.22 * math.sin(math.pi * s * 0.8)) * math.sqrt(max(0.0, 1.0 - s ** 6)))
+        return max(0.02, (0.5 + 0.08 * math.sin(math.pi * s * 0.8)) * math.sqrt(max(0.0, 1.0 - s ** 2.5)))
 
     n_len, n_round = 160, 18
 
@@ -323,13 +325,14 @@ def mesh_serpent():
         a = -TAU * u
         r = radius(t)
         flat = 0.8   # slightly flattened belly
-        c, s = math.cos(a), math.sin(a) * (flat if math.sin(a) < 0 else 1.0)
+        head = 1.0 - 0.4 * min(1.0, max(0.0, (t - 0.86) / 0.06))   # the head is flatter
+        c, s = math.cos(a), math.sin(a) * (flat if math.sin(a) < 0 else 1.0) * head
         return (p[0] + (e1[0] * c + e2[0] * s) * r, max(0.0, p[1] + (e1[1] * c + e2[1] * s) * r),
                 p[2] + (e1[2] * c + e2[2] * s) * r), (u * 2.0, v * 24.0)
     m.grid(n_round, n_len, f)
     for side in (-1, 1):   # eyes
-        hp = spine(0.975)
-        sphere(m, 0.12, center=(hp[0] + 0.2, hp[1] + 0.32, hp[2] + side * 0.42), rings=6, segments=8)
+        hp = spine(0.95)
+        sphere(m, 0.09, center=(hp[0], hp[1] + 0.2, hp[2] + side * 0.4), rings=6, segments=8)
     return m
 
 
