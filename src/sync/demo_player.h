@@ -25,11 +25,15 @@ public:
     virtual void update();
     virtual void loadDemo(DemoBase* demo);
     virtual void updateSyncTime(double row) = 0;
+    // Evaluates the track of every name in `parameters` at `row` into the
+    // player's own map, then writes p_time and p_beat into `parameters`.
     virtual void updateSyncParams(double row, ParameterMap& parameters);
     virtual void play();
     virtual void updateUI() = 0;
+    // Seconds on the process clock; the debug player uses the song instead.
     virtual float getTime();
 
+    // Adds `name` at 0.0 unless present (a present value is kept).
     void addParameter(std::string name);
     void removeParameter(std::string name);
     void clearParameters();
@@ -38,6 +42,9 @@ public:
     DemoBase* getCurrentDemo() const { return currentDemo; }
     // Called by a demo that is being destroyed while loaded here.
     void forgetDemo(DemoBase* demo);
+
+    // Prefix of the track files: a parameter NAME reads data/sync/trak_NAME.track.
+    static constexpr const char* kSyncBase = "data/sync/trak";
 
 protected:
     ParameterMap params;

@@ -1,1 +1,58 @@
-// Script commands of src/sync (filled in as the subsystem is built).
+// Parameter maps and the players.
+
+%{
+#include "sync/debug_player.h"
+#include "sync/demo_player.h"
+#include "sync/parameter_map.h"
+#include "sync/release_player.h"
+%}
+
+// A parameter map reaches scripts only as a plain handle.
+typedef std::unordered_map< std::string,float > ParameterMap;
+
+bool checkParamExists(ParameterMap& map, const std::string& name);
+int getParamKeys(const ParameterMap& map, std::vector< std::string >& output);
+double getParamValue(ParameterMap& map, const std::string& name);
+void setParamValue(ParameterMap& map, const std::string& name, float value);
+
+class DemoBase;
+class Window;
+
+// Abstract: no constructor command. The parameter of addParameter and
+// removeParameter is left unnamed, so the command signatures read "std::string".
+class DemoPlayer {
+public:
+    virtual ~DemoPlayer();
+    virtual void draw();
+    virtual void update();
+    virtual void loadDemo(DemoBase* demo);
+    virtual void updateSyncTime(double row) = 0;
+    virtual void updateSyncParams(double row, ParameterMap& parameters);
+    void addParameter(std::string);
+    void removeParameter(std::string);
+    void clearParameters();
+    ParameterMap* getParameterMap();
+    virtual void play();
+};
+
+class DebugPlayer : public DemoPlayer {
+public:
+    DebugPlayer(Window& win);
+    ~DebugPlayer();
+    void connectSyncEditor();
+    void togglePlaying();
+    void pause();
+    double getSongPos();
+    float getTime();
+    double seekTo(double secs);
+    double seekToRow(double row);
+    void updateUI();
+    void updateSyncTime(double row);
+};
+
+class ReleasePlayer : public DemoPlayer {
+public:
+    ReleasePlayer(Window& win);
+    ~ReleasePlayer();
+    void updateSyncTime(double row);
+};

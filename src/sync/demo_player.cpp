@@ -1,0 +1,111 @@
+#include "sync/demo_player.h"
+
+#include <SDL_scancode.h>
+
+#include <cinttypes>
+
+#include "audio/clock.h"
+#include "audio/song.h"
+#include "demo/demo_base.h"
+#include "host/log.h"
+#include "platform/window.h"
+#include "sync/data.h"
+
+DemoPlayer::DemoPlayer(Window& win)
+    : window(win)
+    , syncSource(sync_open_source(kSyncBase), sync_close_source)
+{
+    window.registerPlayer(this);
+}
+
+DemoPlayer::~DemoPlayer()
+{
+    window.unregisterPlayer(this); // only clears the window's player if it is this one
+    if (currentDemo)
+        currentDemo->detachPlayer(this);
+}
+
+void DemoPlayer::draw()
+{
+    const float t = getTime();
+    if (!currentDemo)
+        return;
+    currentDemo->update(window, t);
+    // The demo gets its own copy: what it does to the map never reaches params.
+    currentDemo->render(t, params);
+}
+
+void DemoPlayer::update()
+{
+    if (window.keyDown(SDL_SCANCODE_ESCAPE))
+        window.exitLoop();
+    updateUI();
+}
+
+void DemoPlayer::loadDemo(DemoBase* demo)
+{
+    if (!demo)
+        globalLog->warning("Loading a NULL demo to DemoPlayer");
+    globalLog->info("DemoPlayer: loaded demo 0x%016" PRIxPTR, reinterpret_cast<uintptr_t>(demo));
+    if (currentDemo && currentDemo != demo)
+        currentDemo->detachPlayer(this);
+    currentDemo = demo;
+    if (demo)
+        demo->attachPlayer(this);
+}
+
+void DemoPlayer::updateSyncParams(double row, ParameterMap& parameters)
+{
+    if (!currentDemo) {
+        globalLog->debug("currentDemo is null in %s", "DemoPlayer::updateSyncParams");
+        return;
+    }
+    // When `parameters` is params itself every name is present already, so the
+    // assignment below never inserts while the loop walks the map.
+    for (const auto& entry : parameters) {
+        SyncTrack* track = syncSource ? sync_track_for_name(syncSource.get(), entry.first.c_str()) : nullptr;
+        params[entry.first] = track ? sync_track_value(track, row) : 0.0f;
+    }
+    // Written last, so tracks named like the built-ins never win.
+    parameters["p_time"] = getTime();
+    parameters["p_beat"] = static_cast<float>(currentDemo->getSong().getBeat());
+}
+
+void DemoPlayer::play()
+{
+    if (!currentDemo) {
+        globalLog->debug("currentDemo is null in %s", "DemoPlayer::play");
+        return;
+    }
+    playing = true;
+    currentDemo->getSong().play();
+}
+
+float DemoPlayer::getTime()
+{
+    return static_cast<float>(::getTime());
+}
+
+void DemoPlayer::addParameter(std::string name)
+{
+    params.try_emplace(std::move(name), 0.0f);
+}
+
+void DemoPlayer::removeParameter(std::string name)
+{
+    if (params.erase(name) == 0)
+        globalLog->warning("Trying to remove non-existent parameter %s", name.c_str());
+}
+
+void DemoPlayer::clearParameters()
+{
+    params.clear();
+}
+
+void DemoPlayer::forgetDemo(DemoBase* demo)
+{
+    if (currentDemo != demo || !demo)
+        return;
+    demo->detachPlayer(this);
+    currentDemo = nullptr;
+}
