@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
@@ -20,14 +19,71 @@ struct Corner {
     bool operator==(const Corner&) const = default;
 };
 
-struct CornerHash {
-    size_t operator()(const Corner& c) const
+size_t hashCorner(const Corner& c)
+{
+    uint64_t h = static_cast<uint32_t>(c.v) * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(c.vt)) << 32 | static_cast<uint32_t>(c.vn))
+        * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// A hash map from corner to vertex number with open addressing. Slots hold vertex
+// number + 1 (0: empty); the keys are the corners the vertices were made from, so a
+// slot costs four bytes and growing never allocates per entry.
+class VertexTable {
+public:
+    explicit VertexTable(const std::vector<Corner>& corners)
+        : corners(corners)
     {
-        uint64_t h = static_cast<uint32_t>(c.v) * 0x9E3779B97F4A7C15ULL;
-        h ^= static_cast<uint32_t>(c.vt) * 0xC2B2AE3D27D4EB4FULL + (h >> 29);
-        h ^= static_cast<uint32_t>(c.vn) * 0x165667B19E3779F9ULL + (h >> 32);
-        return static_cast<size_t>(h ^ (h >> 31));
     }
+
+    // The vertex made from `corner`; `vertex` is entered for it when there is none yet.
+    uint32_t findOrInsert(const Corner& corner, uint32_t vertex)
+    {
+        if ((entries + 1) * 2 > slots.size())
+            grow();
+        for (size_t i = hashCorner(corner) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) {
+                slots[i] = vertex + 1;
+                ++entries;
+                return vertex;
+            }
+            if (corners[slots[i] - 1] == corner)
+                return slots[i] - 1;
+        }
+    }
+
+    // The vertex made from `corner`, or -1.
+    int64_t find(const Corner& corner) const
+    {
+        if (slots.empty())
+            return -1;
+        for (size_t i = hashCorner(corner) & mask; slots[i] != 0; i = (i + 1) & mask)
+            if (corners[slots[i] - 1] == corner)
+                return slots[i] - 1;
+        return -1;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<uint32_t> old = std::move(slots);
+        slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        mask = slots.size() - 1;
+        for (uint32_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t i = hashCorner(corners[slot - 1]) & mask;
+            while (slots[i] != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+    }
+
+    const std::vector<Corner>& corners;
+    std::vector<uint32_t> slots;
+    size_t mask = 0;
+    size_t entries = 0;
 };
 
 bool isSpace(char c)
@@ -52,6 +108,7 @@ private:
     static constexpr const char* itemNames[3] = {"position", "texture coordinate", "normal"};
     static constexpr const char* listNames[3] = {"positions", "texture coordinates", "normals"};
 
+    void reserve();
     bool parseLine();
     bool parseFloat(float& value);
     bool parseIndex(List list, const char* corner, int32_t& index);
@@ -88,10 +145,15 @@ private:
 
     // The corner each vertex was made from, in vertex order.
     std::vector<Corner> vertexCorners;
-    // Vertex number + 1 of the first vertex made from each position (0: none yet);
-    // answers most lookups without hashing. Every other vertex is in otherVertices.
+    // Vertices are found by corner through a hash map whose buckets are the position
+    // indices: a chain per position of the vertices made from it (links are vertex
+    // number + 1, 0 ends a chain). Neighbouring faces share positions, so these lookups
+    // stay in cache. A position with more than kChainLimit vertices, or a corner naming
+    // a position not read yet, goes to the open-addressed otherVertices instead.
+    static constexpr int kChainLimit = 16;
     std::vector<uint32_t> firstVertexOfPosition;
-    std::unordered_map<Corner, uint32_t, CornerHash> otherVertices;
+    std::vector<uint32_t> nextWithSamePosition;
+    VertexTable otherVertices{vertexCorners};
     bool forwardReferences = false;
     std::vector<uint32_t> polygon;
 
@@ -119,10 +181,44 @@ std::string ObjParser::wordAt(const char* at) const
     return std::string(at, end);
 }
 
+void ObjParser::reserve()
+{
+    // One quick pass counts the lines of each kind, so the arrays of a large mesh are
+    // allocated once instead of being copied as they grow.
+    size_t counts[4] = {0, 0, 0, 0}; // v, vt, vn, f
+    const char* next = text.data();
+    const char* const textEnd = text.data() + text.size();
+    while (next < textEnd) {
+        while (next < textEnd && isSpace(*next))
+            ++next;
+        if (textEnd - next >= 2) {
+            if (next[0] == 'v' && isSpace(next[1]))
+                ++counts[0];
+            else if (next[0] == 'v' && next[1] == 't')
+                ++counts[1];
+            else if (next[0] == 'v' && next[1] == 'n')
+                ++counts[2];
+            else if (next[0] == 'f')
+                ++counts[3];
+        }
+        const void* newline = std::memchr(next, '\n', static_cast<size_t>(textEnd - next));
+        next = newline ? static_cast<const char*>(newline) + 1 : textEnd;
+    }
+    positions.reserve(counts[0] + 1);
+    texcoords.reserve(counts[1] + 1);
+    normals.reserve(counts[2] + 1);
+    firstVertexOfPosition.reserve(counts[0] + 1);
+    // Most faces are triangles; at most three new vertices each.
+    out.indices.reserve(counts[3] * 3);
+    vertexCorners.reserve(counts[3] * 3);
+    nextWithSamePosition.reserve(counts[3] * 3);
+}
+
 bool ObjParser::run()
 {
     out.vertices.clear();
     out.indices.clear();
+    reserve();
     const char* next = text.data();
     const char* const textEnd = text.data() + text.size();
     while (next < textEnd) {
@@ -143,13 +239,13 @@ bool ObjParser::run()
         }
     }
 
-    out.vertices.resize(vertexCorners.size());
-    for (size_t i = 0; i < vertexCorners.size(); ++i) {
-        const Corner& c = vertexCorners[i];
-        MeshVertex& vertex = out.vertices[i];
+    out.vertices.reserve(vertexCorners.size());
+    for (const Corner& c : vertexCorners) {
+        MeshVertex vertex;
         vertex.position = glm::vec4(positions[c.v], 1.0f);
         vertex.normal = normals[c.vn];
         vertex.texcoord = texcoords[c.vt];
+        out.vertices.push_back(vertex);
     }
     return true;
 }
@@ -294,25 +390,33 @@ uint32_t ObjParser::vertexFor(const Corner& corner)
         firstVertexOfPosition.resize(positions.size(), 0);
     const auto count = static_cast<uint32_t>(vertexCorners.size());
     if (static_cast<size_t>(corner.v) < firstVertexOfPosition.size()) {
-        uint32_t& first = firstVertexOfPosition[corner.v];
-        if (first != 0 && vertexCorners[first - 1] == corner)
-            return first - 1;
-        if (first == 0) {
-            // A corner that named this position before it was read sits in the map.
+        uint32_t& head = firstVertexOfPosition[corner.v];
+        int length = 0;
+        for (uint32_t link = head; link != 0; link = nextWithSamePosition[link - 1], ++length)
+            if (vertexCorners[link - 1] == corner)
+                return link - 1;
+        if (length < kChainLimit) {
+            // A corner that named this position before it was read sits in the table.
             if (forwardReferences) {
-                auto found = otherVertices.find(corner);
-                if (found != otherVertices.end())
-                    return found->second;
+                const int64_t found = otherVertices.find(corner);
+                if (found >= 0)
+                    return static_cast<uint32_t>(found);
             }
-            first = count + 1;
             vertexCorners.push_back(corner);
+            nextWithSamePosition.push_back(head);
+            head = count + 1;
             return count;
         }
     }
-    auto [entry, inserted] = otherVertices.try_emplace(corner, count);
-    if (inserted)
-        vertexCorners.push_back(corner);
-    return entry->second;
+    // The table reads keys from vertexCorners, so the corner is in place before the lookup.
+    vertexCorners.push_back(corner);
+    nextWithSamePosition.push_back(0);
+    const uint32_t vertex = otherVertices.findOrInsert(corner, count);
+    if (vertex != count) {
+        vertexCorners.pop_back();
+        nextWithSamePosition.pop_back();
+    }
+    return vertex;
 }
 
 } // namespace

@@ -131,6 +131,27 @@ TEST(ObjLoader, ForwardReferencesStillShareVertices)
     EXPECT_EQ(g.indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 0}));
 }
 
+TEST(ObjLoader, APositionWithManyNormalsStillSharesEqualCorners)
+{
+    // A fan of 40 faces around position 1, each with a normal of its own: far more
+    // vertices on one position than a short lookup chain holds.
+    std::string text = "v 0 0 0\n";
+    for (int i = 0; i < 41; ++i)
+        text += "v " + std::to_string(i) + " 1 0\nvn 0 0 " + std::to_string(i) + "\n";
+    std::string faces;
+    for (int i = 2; i < 42; ++i)
+        faces += "f 1//" + std::to_string(i) + " " + std::to_string(i) + "//" + std::to_string(i) + " "
+            + std::to_string(i + 1) + "//" + std::to_string(i) + "\n";
+    const ObjGeometry once = parse(text + faces);
+    EXPECT_EQ(once.vertices.size(), 120u);
+    const ObjGeometry twice = parse(text + faces + faces);
+    ASSERT_EQ(twice.vertices.size(), 120u);
+    ASSERT_EQ(twice.indices.size(), 240u);
+    EXPECT_TRUE(std::equal(once.indices.begin(), once.indices.end(), twice.indices.begin() + 120));
+    EXPECT_EQ(twice.vertices[twice.indices[117]].normal, glm::vec3(0, 0, 40));
+    EXPECT_EQ(twice.vertices[twice.indices[117]].position, glm::vec4(0, 0, 0, 1));
+}
+
 TEST(ObjLoader, EmptyFileGivesAnEmptyMesh)
 {
     const ObjGeometry g = parse("# nothing here\n");
