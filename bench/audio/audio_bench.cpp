@@ -30,13 +30,23 @@ void smoothness(const char* path, Song::SongType type)
     // Sample at 60 Hz for 5 s, the way a frame loop reads the song.
     constexpr int kFrames = 300;
     std::vector<double> clock(kFrames), songTime(kFrames);
+    int rereads = 0;
     const auto period = std::chrono::nanoseconds(1000000000 / 60);
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) {
         next += period;
         std::this_thread::sleep_until(next);
-        clock[i] = getTime();
-        songTime[i] = song.getTime();
+        // A sample whose reads were split by the scheduler measures the
+        // machine, not the song: read again (a few times at most).
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const double before = getTime();
+            songTime[i] = song.getTime();
+            const double after = getTime();
+            clock[i] = (before + after) / 2;
+            if (after - before < 1e-4)
+                break;
+            ++rereads;
+        }
     }
     double sum = 0, sumSquares = 0, worst = 0;
     for (int i = 1; i < kFrames; ++i) {
@@ -48,8 +58,9 @@ void smoothness(const char* path, Song::SongType type)
     const int n = kFrames - 1;
     const double mean = sum / n;
     const double deviation = std::sqrt(std::max(0.0, sumSquares / n - mean * mean));
-    std::printf("smoothness %-16s 60 Hz x 5 s: song-minus-clock delta per frame: std %.4f ms, mean %.4f ms, worst %.4f ms\n",
-                path, deviation * 1e3, mean * 1e3, worst * 1e3);
+    std::printf("smoothness %-9s 60 Hz x 5 s: song-minus-clock delta per frame: std %.4f ms, mean %.4f ms, "
+                "worst %.4f ms (%d reads split by the scheduler, read again)\n",
+                path, deviation * 1e3, mean * 1e3, worst * 1e3, rereads);
 }
 
 void loadTime(const char* path, Song::SongType type)

@@ -34,24 +34,36 @@ uint32_t failHandle(int code)
 
 enum class ChannelState { Stopped, Playing, Paused };
 
+// A stretch of the smooth position: from `frame` at `time` on, `slope` frames
+// per nanosecond.
+struct Segment {
+    double frame = 0.0;
+    int64_t time = 0;
+    double slope = 0.0;
+
+    double at(int64_t now) const { return frame + static_cast<double>(now - time) * slope; }
+};
+
 struct Channel {
     std::unique_ptr<Decoder> decoder;
     bool music = false;
     ChannelState state = ChannelState::Stopped;
-    // The smooth position: from `anchorFrame` at `anchorTime` on, `slope` frames
-    // per nanosecond, capped at the decoded end. Unset after every jump (start,
-    // pause, seek) until the next callback.
+    // The smooth position: the segment laid at the last callback, and the one
+    // before it, which still holds until the last callback's time (a device may
+    // ask for a buffer ahead of its time). Unset after every jump (start, pause,
+    // seek) until the next callback.
     bool anchored = false;
-    double anchorFrame = 0.0;
-    int64_t anchorTime = 0;
-    double slope = 0.0;
+    bool hasPrevious = false;
+    Segment previous, current;
 
     double framePosition(int64_t now) const
     {
         const auto decoded = static_cast<double>(decoder->position());
         if (!anchored)
             return decoded;
-        return std::clamp(anchorFrame + static_cast<double>(now - anchorTime) * slope, anchorFrame, decoded);
+        if (now < current.time)
+            return hasPrevious ? std::clamp(previous.at(now), previous.frame, current.frame) : current.frame;
+        return std::clamp(current.at(now), current.frame, decoded);
     }
 };
 
@@ -87,10 +99,10 @@ struct AudioLayer {
                 out[i] += scratch[i];
             if (got > 0) {
                 // Reach the decoded end when the next callback is due.
+                channel->hasPrevious = channel->anchored;
+                channel->previous = channel->current;
+                channel->current = Segment{from, now, (start + got - from) / (got * kNanosecondsPerFrame)};
                 channel->anchored = true;
-                channel->anchorFrame = from;
-                channel->anchorTime = now;
-                channel->slope = (start + got - from) / (got * kNanosecondsPerFrame);
             }
             if (got < frames)
                 channel->state = ChannelState::Stopped; // the end: glides there, then stays

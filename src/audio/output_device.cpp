@@ -92,6 +92,10 @@ private:
 class SilentDevice : public OutputDevice {
 public:
     static constexpr int kFrames = 256;
+    // Each buffer is asked for one buffer ahead of its time (and stamped with
+    // its time), so a thread that wakes up late on a busy machine does not
+    // stall the smooth position.
+    static constexpr int64_t kLeadNs = int64_t{kFrames} * 1000000000 / kRate;
 
     explicit SilentDevice(Fill fill) : fill(std::move(fill)), thread([this] { run(); }) {}
 
@@ -132,7 +136,7 @@ private:
                 next = start + frameCount * 1000000000 / kRate;
             }
             // The steady clock is CLOCK_MONOTONIC, the base of monotonicNanoseconds.
-            wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)),
+            wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next - kLeadNs)),
                             [this] { return stopping; });
         }
     }
