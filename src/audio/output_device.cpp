@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
