@@ -29,15 +29,15 @@ vec3 worldFromDepth(vec2 texUv, float depth)
     return (transforms.inverseView * eye).xyz;
 }
 
-// Grades in a tone-compressed domain so the lookup covers all of HDR, then
-// applies only the change, which keeps the 8-bit lookup's steps small.
+// The lookup is authored for display values: grade the colour tone-compressed
+// and gamma-encoded, then undo both, so HDR values survive for the bloom.
 vec3 grade(vec3 color)
 {
-    vec3 t = color / (1.0 + color);
+    vec3 t = pow(color / (1.0 + color), vec3(1.0 / 2.2));
     const float size = 32.0;
     vec3 coord = t * ((size - 1.0) / size) + 0.5 / size;
-    vec3 g = texture(colorLUT, coord).rgb;
-    return max(color + (g - t) * (1.0 + color) * (1.0 + color), vec3(0.0));
+    vec3 y = min(pow(texture(colorLUT, coord).rgb, vec3(2.2)), vec3(0.995));
+    return y / (1.0 - y);
 }
 
 void main()

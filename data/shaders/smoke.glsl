@@ -38,7 +38,7 @@ uniform sampler2D noisetex;
 uniform mat4 shadowTransform;
 
 const vec3 SMOKE_COLOR = vec3(0.55, 0.56, 0.6);
-const float SMOKE_DENSITY = 0.55;
+const float SMOKE_DENSITY = 0.4;
 // Distance over which a puff fades out in front of the scene's surfaces.
 const float SOFT_DISTANCE = 1.5;
 
@@ -52,7 +52,7 @@ float sceneViewDepth(vec2 screenUv)
 void main()
 {
     vec2 centred = uv * 2.0 - 1.0;
-    float radial = 1.0 - smoothstep(0.35, 1.0, length(centred));
+    float radial = 1.0 - smoothstep(0.15, 1.0, length(centred));
     if (radial <= 0.0)
         discard;
 

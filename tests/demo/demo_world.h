@@ -25,8 +25,8 @@
 #include "render/shader.h"
 #include "render/texture.h"
 
-inline constexpr int kTestWidth = 160;
-inline constexpr int kTestHeight = 90;
+inline constexpr int kTestWidth = 128;
+inline constexpr int kTestHeight = 72;
 
 // A light shining from `position` at the origin; shadow-casting when asked.
 inline Light* newLight(glm::vec3 position, bool shadow, bool enabled = true, float energy = 12.0f)

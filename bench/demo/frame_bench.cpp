@@ -1,0 +1,271 @@
+// Frame cost of the demo at 1280 x 720: per effect the median frame time, the
+// engine's own CPU time per frame outside GL calls and the GL calls per frame;
+// and the start-up time to the first complete frame with every asset loaded.
+// The scenes approximate the production's (same meshes, materials and lights).
+// With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "audio/clock.h"
+#include "audio/song.h"
+#include "demo/effects.h"
+#include "demo/test_demo.h"
+#include "fsys/source.h"
+#include "host/log.h"
+#include "platform/settings.h"
+#include "platform/window.h"
+#include "render/asset_store.h"
+#include "render/material.h"
+#include "render/mesh.h"
+#include "render/scene.h"
+#include "render/shader.h"
+#include "render/texture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long glCalls = 0;
+double glSeconds = 0.0;
+
+double threadSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// Counts and times calls through one of libepoxy's dispatch pointers. Installed
+// after warm-up frames, when the pointers already hold the resolved functions.
+template <auto Slot, typename Sig>
+struct GlHook;
+
+template <auto Slot, typename R, typename... A>
+struct GlHook<Slot, R (*)(A...)> {
+    static inline R (*real)(A...) = nullptr;
+    static R call(A... args)
+    {
+        ++glCalls;
+        const double t0 = threadSeconds();
+        if constexpr (std::is_void_v<R>) {
+            real(args...);
+            glSeconds += threadSeconds() - t0;
+        } else {
+            R r = real(args...);
+            glSeconds += threadSeconds() - t0;
+            return r;
+        }
+    }
+    static void install()
+    {
+        real = *Slot;
+        *Slot = &call;
+    }
+};
+
+#define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install()
+
+void hookGl()
+{
+    HOOK(glClear); HOOK(glEnable); HOOK(glDisable); HOOK(glBindFramebuffer); HOOK(glViewport);
+    HOOK(glUseProgram); HOOK(glUniform1f); HOOK(glUniform1i); HOOK(glUniform3f); HOOK(glUniform3fv);
+    HOOK(glUniformMatrix4fv); HOOK(glUniformMatrix3fv); HOOK(glActiveTexture); HOOK(glBindTexture);
+    HOOK(glBindVertexArray); HOOK(glDrawElements); HOOK(glDrawArrays); HOOK(glBindBuffer);
+    HOOK(glBufferSubData); HOOK(glBufferData); HOOK(glBindBufferRange); HOOK(glUniformBlockBinding);
+    HOOK(glGetUniformBlockIndex); HOOK(glGetUniformLocation); HOOK(glDepthMask); HOOK(glBlendFunc);
+    HOOK(glGenBuffers); HOOK(glDeleteBuffers); HOOK(glGetIntegerv); HOOK(glGetError);
+}
+
+Material* addMaterial(MaterialStore& materials, ShaderMap& shaders, TextureStore& textures, const char* name,
+                      const char* texture, const char* emission, float exponent, float multiplier)
+{
+    auto* m = new Material(name, shaders.get("geometry"), textures.get(texture), textures.get(emission), exponent,
+                           multiplier, glm::vec3(1.0f));
+    materials.addMaterial(name, m);
+    return m;
+}
+
+Instance* place(Scene& scene, MeshStore& meshes, MaterialStore& materials, const char* mesh, const char* material,
+                glm::vec3 position, float scale = 1.0f, float turn = 0.0f, const std::string& name = "")
+{
+    auto* instance = new Instance(meshes.get(mesh), materials.get(material), position, glm::vec3(scale),
+                                  glm::angleAxis(turn, glm::vec3(0.0f, 1.0f, 0.0f)));
+    scene.addPointerToScene(name, instance);
+    return instance;
+}
+
+void addCamera(Scene& scene, glm::vec3 eye, glm::vec3 target, float fovRadians)
+{
+    auto* camera = new Camera();
+    camera->setPerspective(glm::degrees(fovRadians), 1280.0f, 720.0f, 0.1f, 200.0f);
+    camera->lookAt(eye, target);
+    scene.giveCamera(camera);
+}
+
+void addLight(Scene& scene, glm::vec3 position, glm::vec3 target, glm::vec3 color, float energy, bool shadow)
+{
+    scene.giveLight(new Light(position, target - position, color, energy, 75.0f, 1.0f, shadow, true));
+}
+
+void writePpm(const std::string& path, int w, int h)
+{
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int y = h - 1; y >= 0; --y)
+        std::fwrite(rgb.data() + static_cast<size_t>(y) * w * 3, 1, static_cast<size_t>(w) * 3, f);
+    std::fclose(f);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void run(Clock::time_point processStart, Window& window, Song& song);
+
+} // namespace
+
+int main()
+{
+    const auto processStart = Clock::now();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    globalLog = std::make_unique<LogSink>();
+    setenv("BRASK_NO_DIALOGS", "1", 1);
+    fsys::setAssetSource(fsys::SOURCE_DIR, std::string(BRASK_SOURCE_DIR) + "/data/");
+    initializeSystem();
+    Settings settings(1280, 720, false, false, "demo bench");
+    auto window = std::make_unique<Window>(settings);
+    auto song = std::make_unique<Song>("music/short.xm", 125.0, Song::SONG_TRACKER);
+    run(processStart, *window, *song);
+    song.reset();
+    window.reset();
+    cleanupSystem();
+    return 0;
+}
+
+namespace {
+
+// Everything that holds GL objects lives here, so it goes before the window's context.
+void run(Clock::time_point processStart, Window& window, Song& song)
+{
+    const int width = 1280, height = 720;
+    MeshStore meshes;
+    TextureStore textures;
+    ShaderMap shaders;
+    MaterialStore materials;
+    meshes.loadAssets();
+    textures.loadTextureAssets();
+    std::vector<std::string> files;
+    fsys::listDirectoryFiles("shaders/", files);
+    for (const std::string& file : files)
+        shaders.loadFile(file);
+    AssetStore assets(materials, textures, shaders, meshes);
+    addMaterial(materials, shaders, textures, "titan", "marble", "runes", 64, 1.0f);
+    addMaterial(materials, shaders, textures, "stone", "concrete", "black", 16, 0.25f);
+    addMaterial(materials, shaders, textures, "floor", "tiles", "black", 32, 0.5f);
+    addMaterial(materials, shaders, textures, "figure", "sand", "black", 128, 1.5f);
+    addMaterial(materials, shaders, textures, "ember", "ember", "ember", 8, 0.0f);
+    addMaterial(materials, shaders, textures, "metal", "concrete", "black", 256, 2.0f);
+    addMaterial(materials, shaders, textures, "scales", "scales", "black", 64, 1.25f);
+    addMaterial(materials, shaders, textures, "sand", "sand", "black", 8, 0.25f);
+
+    Scene pate, rooms, matelija;
+    addLight(pate, {16, 22, 18}, {0, 3, 0}, {1.0f, 0.82f, 0.62f}, 14.0f, true);
+    place(pate, meshes, materials, "titans4b", "titan", {0, 0, 0});
+    place(pate, meshes, materials, "ground", "floor", {0, 0, 0});
+    place(pate, meshes, materials, "rock", "stone", {-17, 0, -12}, 2.2f, 0.4f);
+    place(pate, meshes, materials, "rock", "stone", {19, 0, -6}, 1.6f, 1.3f);
+    addCamera(pate, {0, 4, 36}, {0, 6, 0}, 0.75f);
+
+    addLight(rooms, {6, 16, 8}, {0, 0, -2}, {1.0f, 0.9f, 0.8f}, 9.0f, true);
+    addLight(rooms, {2.5f, 2.4f, -3}, {2.5f, 0, -3}, {1.0f, 0.5f, 0.2f}, 2.5f, false);
+    addLight(rooms, {0, 4, -12}, {0, 0, -12}, {0.9f, 0.6f, 0.4f}, 1.5f, false);
+    addLight(rooms, {0, 4.5f, -24}, {0, 0, -24}, {0.4f, 0.6f, 1.0f}, 3.0f, false);
+    place(rooms, meshes, materials, "rooms", "stone", {0, 0, 0});
+    place(rooms, meshes, materials, "ukkeli", "figure", {-1.5f, 0, -1.5f}, 1.0f, 0.5f, "_ukkeli");
+    place(rooms, meshes, materials, "brazier", "metal", {2.5f, 0, -3});
+    place(rooms, meshes, materials, "sphere", "ember", {2.5f, 1.45f, -3}, 0.3f, 0.0f, "_empty.emit");
+    addCamera(rooms, {-4.5f, 2.2f, 4.5f}, {0.5f, 1.2f, -2.2f}, 0.9f);
+
+    addLight(matelija, {-22, 10, 4}, {0, 0, 0}, {1.0f, 0.62f, 0.36f}, 16.0f, true);
+    addLight(matelija, {18, 6, 10}, {0, 0, 0}, {0.45f, 0.6f, 1.0f}, 3.0f, false);
+    place(matelija, meshes, materials, "serpent", "scales", {0, 0, 0});
+    place(matelija, meshes, materials, "ground", "sand", {0, 0, 0});
+    place(matelija, meshes, materials, "rock", "stone", {-6, 0, -7}, 1.4f, 0.2f);
+    place(matelija, meshes, materials, "brazier", "metal", {-8, 0, -3}, 1.2f);
+    place(matelija, meshes, materials, "sphere", "ember", {-8, 1.75f, -3}, 0.35f, 0.0f, "_empty.emit");
+    addCamera(matelija, {6, 2.2f, 12}, {-2, 1.2f, 0}, 0.8f);
+
+    auto demo = std::make_unique<TestDemo>(window, song, assets);
+    demo->getSceneMap()["pate"] = &pate;
+    demo->getSceneMap()["rooms"] = &rooms;
+    demo->getSceneMap()["matelija"] = &matelija;
+
+    auto frameParams = [](int effect, int frame) {
+        return ParameterMap{{"effect", static_cast<float>(effect)}, {"p_time", 10.0f + frame / 60.0f},
+                            {"p_rotation", 1.0f}, {"p_overlay_alpha", 0.8f}};
+    };
+    demo->render(0.0f, frameParams(0, 0));
+    glFinish();
+    const double startup = std::chrono::duration<double>(Clock::now() - processStart).count();
+    std::printf("start-up to first complete frame (all assets loaded): %.0f ms\n", startup * 1e3);
+
+    // Warm up every effect so every GL entry point is resolved before hooking.
+    for (int e = 0; e < kEffectCount; ++e)
+        for (int i = 0; i < 2; ++i)
+            demo->render(0.0f, frameParams(e, i));
+    glFinish();
+    hookGl();
+
+    const char* shots = std::getenv("BRASK_BENCH_SHOTS");
+    const int frames = 15;
+    std::printf("%-8s %12s %16s %14s %10s\n", "effect", "median ms", "engine CPU ms", "GL thread ms", "GL calls");
+    for (int e = 0; e < kEffectCount; ++e) {
+        std::vector<double> total, engine, inGl;
+        long long calls = 0;
+        for (int i = 0; i < frames; ++i) {
+            glCalls = 0;
+            glSeconds = 0.0;
+            const auto t0 = Clock::now();
+            const double c0 = threadSeconds();
+            demo->render(0.0f, frameParams(e, i));
+            const double cpu = threadSeconds() - c0;
+            glFinish();
+            total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            engine.push_back(cpu - glSeconds);
+            inGl.push_back(glSeconds);
+            calls = glCalls;
+        }
+        std::printf("%-8d %12.2f %16.3f %14.2f %10lld\n", e, median(total) * 1e3, median(engine) * 1e3,
+                    median(inGl) * 1e3, calls);
+        if (shots) {
+            demo->render(0.0f, frameParams(e, frames));
+            writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);
+        }
+    }
+    if (shots) {
+        ParameterMap p = frameParams(1, 0);
+        p["overlay_id"] = 2.0f;
+        demo->render(0.0f, p);
+        writePpm(std::string(shots) + "/overlay_credits.ppm", width, height);
+    }
+
+}
+
+} // namespace
