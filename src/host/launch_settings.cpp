@@ -1,14 +1,11 @@
 #include "host/launch_settings.h"
 
+#include <utility>
+
 LaunchSettingsProvider launchSettingsProvider = nullptr;
 
-LaunchSettings inquireLaunchSettings(std::string title)
+LaunchSettings defaultLaunchSettings(std::string title)
 {
-    if (launchSettingsProvider) {
-        LaunchSettings answer = launchSettingsProvider();
-        answer.title = std::move(title);
-        return answer;
-    }
     LaunchSettings defaults;
     defaults.width = 1280;
     defaults.height = 720;
@@ -17,4 +14,13 @@ LaunchSettings inquireLaunchSettings(std::string title)
     defaults.title = std::move(title);
     defaults.accepted = true;
     return defaults;
+}
+
+LaunchSettings inquireLaunchSettings(std::string title)
+{
+    if (!launchSettingsProvider)
+        return defaultLaunchSettings(std::move(title));
+    LaunchSettings answer = launchSettingsProvider();
+    answer.title = std::move(title);
+    return answer;
 }

@@ -17,5 +17,8 @@ using LaunchSettingsProvider = LaunchSettings (*)();
 // Set by the entry point where a dialog can be shown; null otherwise.
 extern LaunchSettingsProvider launchSettingsProvider;
 
-// Asks the provider, or answers 1280x720 windowed with vsync when there is none.
+// The answer when nobody is asked: 1280x720 windowed with vsync, accepted.
+LaunchSettings defaultLaunchSettings(std::string title);
+
+// Asks the provider (and puts `title` in its answer), or answers the defaults when there is none.
 LaunchSettings inquireLaunchSettings(std::string title);
