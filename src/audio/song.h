@@ -10,7 +10,9 @@
 
 class Song {
 public:
-    enum SongType { SONG_STREAM = 0, SONG_TRACKER = 1 };
+    // 32-bit with a fixed type, so that any integer a script passes is a value
+    // of it (every type but a stream plays as a module).
+    enum SongType : int32_t { SONG_STREAM = 0, SONG_TRACKER = 1 };
 
     // `path` is relative to the asset source. A file that cannot be read or
     // played is a fatal error. The audio device must be open.
