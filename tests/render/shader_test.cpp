@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -56,7 +57,13 @@ const char* const kUnlinkable = "#ifdef VERTEX\nvoid helper() {}\n#endif\n"
 
 class ShaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
+    static void SetUpTestSuite()
+    {
+        Tcl_FindExecutable(nullptr);
+        // Mesa skips compiling a stage it finds in its disk cache, and then has no
+        // warnings to report: every compile here must be a real one.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
 
     void SetUp() override
     {
