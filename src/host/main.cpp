@@ -5,11 +5,13 @@
 #include <tcl.h>
 
 #include "host/app.h"
+#include "host/leak_check.h"
 #include "host/log.h"
 
 int main(int argc, char** argv)
 {
     SDL_SetMainReady();
+    pinGLDriverForLeakCheck();
     globalLog.reset();
     globalLog = std::make_unique<LogSink>();
     globalLog->info("Logger object created.");

@@ -1,5 +1,7 @@
 #include "sync/release_player.h"
 
+#include <algorithm>
+
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "platform/window.h"
@@ -16,9 +18,12 @@ void ReleasePlayer::updateUI()
     if (!currentDemo)
         return;
     Song& song = currentDemo->getSong();
-    // Audible time against the raw length: the loop ends about one output
-    // latency after the last sample was decoded.
-    if (song.getTime() >= song.getLength() - 0.01f)
+    // Audible time against the raw length: the loop ends when the audible time
+    // comes within 0.01 s of the end. The decoding position stops at the length,
+    // so the audible time never gets closer than one output latency; with an
+    // output latency above 0.01 s the end is reached once everything is decoded.
+    const double margin = std::max(static_cast<double>(0.01f), song.latency);
+    if (song.getTime() >= song.getLength() - margin)
         window.exitLoop();
 }
 

@@ -417,6 +417,22 @@ TEST_F(PlayerTest, ReleasePlayerEndsTheLoopWithinTheLastHundredthOfASecond)
     EXPECT_FALSE(window->processEvents());
 }
 
+TEST_F(PlayerTest, ReleasePlayerEndsTheLoopWithAnOutputLatencyAboveAHundredth)
+{
+    // The decoding position stops at the length, so with 50 ms of output latency the
+    // audible time never passes length - 0.05: the end comes once all is decoded.
+    ReleasePlayer player(*window);
+    player.loadDemo(demo.get());
+    song->latency = 0.05;
+    const double length = song->getLength();
+    song->seek(length - 0.1);
+    window->draw();
+    EXPECT_TRUE(window->processEvents());
+    song->seek(length);
+    window->draw();
+    EXPECT_FALSE(window->processEvents());
+}
+
 TEST_F(PlayerTest, ReleasePlayerEndsTheLoopWhenAShortSongIsOver)
 {
     Song shortSong("short.wav", 120, Song::SONG_STREAM, 8);
