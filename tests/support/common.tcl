@@ -3,6 +3,12 @@
 package require tcltest 2
 namespace import ::tcltest::*
 
+# Files the tests make go to a directory of their own, never into the source tree.
+set ::brask_tmp [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] \
+    brask-tcltest-[pid]]
+file mkdir $::brask_tmp
+::tcltest::configure -tmpdir $::brask_tmp
+
 set ::brask_source $::env(BRASK_SOURCE_DIR)
 set ::brask_exe $::env(BRASK_EXECUTABLE)
 
@@ -45,5 +51,6 @@ proc read_file {path} {
 proc finish {} {
     set failed $::tcltest::numTests(Failed)
     cleanupTests
+    file delete -force $::brask_tmp
     exit [expr {$failed > 0}]
 }
