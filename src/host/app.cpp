@@ -12,15 +12,21 @@ int appInit(Tcl_Interp* interp)
     if (Brask_Init(interp) != TCL_OK)
         globalLog->error("Couldn't init brask extensions");
 
-    if (Tcl_EvalFile(interp, kMainScript) == TCL_ERROR) {
-        Tcl_Obj* options = Tcl_GetReturnOptions(interp, TCL_ERROR);
-        Tcl_IncrRefCount(options);
-        Tcl_Obj* key = Tcl_NewStringObj("-errorinfo", -1);
-        Tcl_IncrRefCount(key);
-        Tcl_Obj* info = nullptr;
-        Tcl_DictObjGet(nullptr, options, key, &info);
-        const char* text = info ? Tcl_GetString(info) : Tcl_GetStringResult(interp);
-        globalLog->error("Tcl: %s", text);
-    }
+    if (Tcl_EvalFile(interp, kMainScript) == TCL_ERROR)
+        globalLog->error("Tcl: %s", tclErrorInformation(interp, TCL_ERROR).c_str());
     return TCL_OK;
+}
+
+std::string tclErrorInformation(Tcl_Interp* interp, int code)
+{
+    Tcl_Obj* options = Tcl_GetReturnOptions(interp, code);
+    Tcl_IncrRefCount(options);
+    Tcl_Obj* key = Tcl_NewStringObj("-errorinfo", -1);
+    Tcl_IncrRefCount(key);
+    Tcl_Obj* info = nullptr;
+    Tcl_DictObjGet(nullptr, options, key, &info);
+    std::string text = info ? Tcl_GetString(info) : Tcl_GetStringResult(interp);
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(options);
+    return text;
 }

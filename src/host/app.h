@@ -3,12 +3,18 @@
 
 #include <tcl.h>
 
+#include <string>
+
 extern "C" int Brask_Init(Tcl_Interp* interp);
 
 // Path of the script evaluated at start-up, relative to the working directory.
 inline constexpr const char* kMainScript = "data/scripts/main.tcl";
 
 int appInit(Tcl_Interp* interp);
+
+// The error message with the script's stack trace ("-errorinfo"), as the
+// interpreter left them after a command returned `code`.
+std::string tclErrorInformation(Tcl_Interp* interp, int code);
 
 // Installs the launch dialog as the launch-settings provider where one can be shown.
 void installLaunchProvider();

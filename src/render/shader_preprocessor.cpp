@@ -12,20 +12,6 @@ namespace {
 // Asset-relative path of the data script that defines process_shader.
 constexpr const char* kPreprocessorScript = "scripts/preprocessor.tcl";
 
-// The error message with the script's stack trace, as the interpreter left them.
-std::string errorInformation(Tcl_Interp* interp, int code)
-{
-    Tcl_Obj* options = Tcl_GetReturnOptions(interp, code);
-    Tcl_IncrRefCount(options);
-    Tcl_Obj* key = Tcl_NewStringObj("-errorinfo", -1);
-    Tcl_IncrRefCount(key);
-    Tcl_Obj* info = nullptr;
-    Tcl_DictObjGet(nullptr, options, key, &info);
-    std::string text = info ? Tcl_GetString(info) : Tcl_GetStringResult(interp);
-    Tcl_DecrRefCount(key);
-    Tcl_DecrRefCount(options);
-    return text;
-}
 } // namespace
 
 ShaderPreprocessor::ShaderPreprocessor()
@@ -44,7 +30,7 @@ ShaderPreprocessor::ShaderPreprocessor()
     // but its author gets the line where it broke.
     if (evalCode == TCL_ERROR)
         globalLog->info("%s line %d: %s", kPreprocessorScript, Tcl_GetErrorLine(interpreter),
-                        errorInformation(interpreter, evalCode).c_str());
+                        tclErrorInformation(interpreter, evalCode).c_str());
     std::printf("preprocessor.tcl result: %s\n", Tcl_GetStringResult(interpreter));
     std::fflush(stdout);
     Tcl_ResetResult(interpreter);
@@ -68,7 +54,7 @@ std::optional<std::string> ShaderPreprocessor::process(const std::string& path)
 
     if (code == TCL_ERROR) {
         globalLog->info("Preprocessing %s failed: %s", path.c_str(),
-                        errorInformation(interpreter, code).c_str());
+                        tclErrorInformation(interpreter, code).c_str());
         Tcl_ResetResult(interpreter);
         return std::nullopt;
     }
