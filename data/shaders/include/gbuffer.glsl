@@ -11,8 +11,8 @@ const float EMISSION_GAIN = 4.0;
 float packMaterial(float exponent, float specularMultiplier)
 {
     float gloss = clamp(floor(log2(max(exponent, 1.0)) + 0.5), 0.0, 15.0);
-    float spec = clamp(floor(specularMultiplier * 4.0 + 0.5), 0.0, 15.0);
-    return (gloss * 16.0 + spec) / 255.0;
+    float strength = clamp(floor(specularMultiplier * 4.0 + 0.5), 0.0, 15.0);
+    return (gloss * 16.0 + strength) / 255.0;
 }
 
 void unpackMaterial(float code, out float exponent, out float specularMultiplier)

@@ -100,9 +100,9 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
             radiance *= shadowFactor(shadowMap, shadowTransform, s.position, s.normal, l, fragCoord);
         vec3 h = normalize(l + viewDir);
         vec3 f = fresnelSchlick(f0, dot(h, viewDir));
-        vec3 spec = f * norm * pow(max(dot(s.normal, h), 0.0), s.shininess) * s.specular;
+        vec3 glossy = f * norm * pow(max(dot(s.normal, h), 0.0), s.shininess) * s.specular;
         vec3 diffuse = (vec3(1.0) - f) * s.albedo;
-        result += (diffuse + spec) * radiance * nl;
+        result += (diffuse + glossy) * radiance * nl;
     }
     return result;
 }
