@@ -4,7 +4,8 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config git swig
+  build-essential cmake ninja-build pkg-config git swig ccache clang lld
+  ffmpeg
   tcl8.6 tcl8.6-dev
   libsdl2-dev libepoxy-dev libglm-dev libsoil-dev libimgui-dev
   libsndfile1-dev libopenmpt-dev
