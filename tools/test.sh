@@ -5,7 +5,7 @@ set -eu
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja "$@"
 cmake --build "$BUILD_DIR"
-export BRASK_NO_DIALOGS=1 LIBGL_ALWAYS_SOFTWARE=1
+# Each test sets its own environment (tests/CMakeLists.txt).
 XVFB_ARGS="-screen 0 1920x1080x24 -nolisten tcp"
 status=0
 # A test that fails is run once more and the failed attempt stays in the output: one

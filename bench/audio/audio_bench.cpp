@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "audio/audio_layer.h"
-#include "audio/clock.h"
+#include "core/clock.h"
+#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "audio_fixtures.h"
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 
 namespace {
 

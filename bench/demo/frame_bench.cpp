@@ -15,13 +15,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "audio/clock.h"
+#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "demo/effects.h"
 #include "demo/test_demo.h"
+#include "host/app.h"
+#include "render/shader_preprocessor.h"
 #include "fsys/source.h"
-#include "host/log.h"
-#include "platform/settings.h"
+#include "core/log.h"
+#include "core/settings.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
 #include "render/material.h"
@@ -146,6 +148,7 @@ int main()
     const auto processStart = Clock::now();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     globalLog = std::make_unique<LogSink>();
+    preprocessorInterpreterSetup = Brask_Init;
     setenv("BRASK_NO_DIALOGS", "1", 1);
     fsys::setAssetSource(fsys::SOURCE_DIR, std::string(BRASK_SOURCE_DIR) + "/data/");
     initializeSystem();

@@ -15,8 +15,10 @@
 #include <string>
 
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
+#include "host/app.h"
 #include "render/shader.h"
+#include "render/shader_preprocessor.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ int main(int, char** argv)
 {
     Tcl_FindExecutable(argv[0]);
     globalLog = std::make_unique<LogSink>();
+    preprocessorInterpreterSetup = Brask_Init;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/clock.h"
+#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
 #include "sync/release_player.h"

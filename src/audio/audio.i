@@ -2,7 +2,9 @@
 // process clock, and Song.
 
 %{
-#include "audio/clock.h"
+#include "core/clock.h"
+#include "audio/audio_system.h"
+#include "core/run_mode.h"
 #include "audio/song.h"
 %}
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/clock.h"
+#include "core/clock.h"
 #include "audio/decoder.h"
 #include "audio/output_device.h"
 

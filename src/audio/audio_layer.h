@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "core/audio_format.h"
+
 // Answers of BASS_ErrorGetCode.
 enum AudioErrorCode : int {
     AUDIO_OK = 0,
@@ -35,8 +37,8 @@ enum AudioErrorCode : int {
 };
 
 // The output format described above.
-constexpr uint32_t AUDIO_OUTPUT_RATE = 44100;
-constexpr uint32_t AUDIO_FRAME_BYTES = 8;
+constexpr uint32_t AUDIO_OUTPUT_RATE = kOutputSampleRate;
+constexpr uint32_t AUDIO_FRAME_BYTES = kOutputFrameBytes;
 
 // Version: the high 16 bits are the interface level (2.4), the low 16 the build.
 constexpr uint32_t AUDIO_LAYER_VERSION = 0x02040001;

@@ -1,5 +1,7 @@
 #include "audio/decoder.h"
 
+#include "core/audio_format.h"
+
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
@@ -13,8 +15,8 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kStereo = 2;
+constexpr int kRate = kOutputSampleRate;
+constexpr int kStereo = kOutputChannels;
 
 } // namespace
 

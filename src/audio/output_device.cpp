@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/clock.h"
-#include "host/log.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 namespace {
 

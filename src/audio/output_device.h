@@ -8,14 +8,16 @@
 #include <functional>
 #include <memory>
 
+#include "core/audio_format.h"
+
 class OutputDevice {
 public:
     // Fills `frames` interleaved stereo float frames at 44100 Hz. `timeNs` is the
-    // monotonic time (monotonicNanoseconds of audio/clock.h) at which the device asked for them.
+    // monotonic time (monotonicNanoseconds of core/clock.h) at which the device asked for them.
     using Fill = std::function<void(float* out, int frames, int64_t timeNs)>;
 
-    static constexpr int kRate = 44100;
-    static constexpr int kChannels = 2;
+    static constexpr int kRate = kOutputSampleRate;
+    static constexpr int kChannels = kOutputChannels;
 
     virtual ~OutputDevice() = default;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "audio/audio_layer.h"
-#include "host/log.h"
+#include "core/log.h"
 
 Song::Song(std::string path, double bpm, SongType songtype, int rows_per_beat)
     : file(std::move(path)), bpm(bpm), rows_per_beat(rows_per_beat), songtype(songtype)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "demo/demo_base.h"
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
 
 class FBO;
 class MeshStore;

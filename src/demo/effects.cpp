@@ -8,7 +8,7 @@
 
 #include "demo/shadow_pass.h"
 #include "demo/smoke.h"
-#include "host/log.h"
+#include "core/log.h"
 #include "render/mesh.h"
 #include "render/scene.h"
 #include "render/shader.h"

@@ -1,6 +1,6 @@
 #include "demo/shadow_pass.h"
 
-#include "host/log.h"
+#include "core/log.h"
 #include "render/scene.h"
 
 bool castsShadow(const Light& light)

@@ -4,7 +4,7 @@
 
 #include "demo/effects.h"
 #include "demo/shadow_pass.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "render/asset_store.h"
 #include "render/mesh.h"
 #include "render/scene.h"

@@ -1,7 +1,7 @@
 #include "fsys/file.h"
 
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "fsys/source.h"
 
-#include "host/log.h"
+#include "core/log.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #include "host/app.h"
 
-#include "host/log.h"
+#include "core/log.h"
+#include "core/tcl_error.h"
 
 int appInit(Tcl_Interp* interp)
 {
@@ -17,16 +18,3 @@ int appInit(Tcl_Interp* interp)
     return TCL_OK;
 }
 
-std::string tclErrorInformation(Tcl_Interp* interp, int code)
-{
-    Tcl_Obj* options = Tcl_GetReturnOptions(interp, code);
-    Tcl_IncrRefCount(options);
-    Tcl_Obj* key = Tcl_NewStringObj("-errorinfo", -1);
-    Tcl_IncrRefCount(key);
-    Tcl_Obj* info = nullptr;
-    Tcl_DictObjGet(nullptr, options, key, &info);
-    std::string text = info ? Tcl_GetString(info) : Tcl_GetStringResult(interp);
-    Tcl_DecrRefCount(key);
-    Tcl_DecrRefCount(options);
-    return text;
-}

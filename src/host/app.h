@@ -12,9 +12,5 @@ inline constexpr const char* kMainScript = "data/scripts/main.tcl";
 
 int appInit(Tcl_Interp* interp);
 
-// The error message with the script's stack trace ("-errorinfo"), as the
-// interpreter left them after a command returned `code`.
-std::string tclErrorInformation(Tcl_Interp* interp, int code);
-
 // Installs the launch dialog as the launch-settings provider where one can be shown.
 void installLaunchProvider();

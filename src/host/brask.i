@@ -3,7 +3,7 @@
 %module brask
 
 %{
-#include "host/log.h"
+#include "core/log.h"
 %}
 
 %include "host/conventions.i"

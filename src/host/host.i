@@ -8,7 +8,7 @@ void logerror(std::string message) { globalLog->error("%s", message.c_str()); }
 %}
 
 %{
-#include "host/launch_settings.h"
+#include "platform/launch_settings.h"
 %}
 
 // The launch record crosses as a plain handle (no object commands) of a copy the

@@ -15,7 +15,8 @@
 #include <memory>
 
 #include "host/app.h"
-#include "host/log.h"
+#include "core/log.h"
+#include "platform/sdl_handles.h"
 
 LaunchDialogState& launchDialogState()
 {
@@ -113,12 +114,6 @@ constexpr int kDialogHeight = 144;
 
 struct VideoSubsystem {
     ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-};
-struct WindowDeleter {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct ContextDeleter {
-    void operator()(void* context) const { SDL_GL_DeleteContext(context); }
 };
 
 // Dear ImGui on the dialog's window; writes no settings file.
@@ -223,14 +218,14 @@ bool runDialog(LaunchDialogState& state, std::string& reason)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    std::unique_ptr<SDL_Window, WindowDeleter> window(
+    SdlWindowPtr window(
         SDL_CreateWindow("Kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN));
     if (!window) {
         reason = SDL_GetError();
         return false;
     }
-    std::unique_ptr<void, ContextDeleter> context(SDL_GL_CreateContext(window.get()));
+    SdlGLContextPtr context(SDL_GL_CreateContext(window.get()));
     if (!context) {
         reason = SDL_GetError();
         return false;

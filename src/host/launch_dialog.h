@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/launch_settings.h"
+#include "platform/launch_settings.h"
 
 // What the dialog has decided so far. It outlives each showing, so a second showing
 // starts from the first one's results (and stays cancelled once cancelled).

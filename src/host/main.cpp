@@ -6,7 +6,8 @@
 
 #include "host/app.h"
 #include "host/leak_check.h"
-#include "host/log.h"
+#include "core/log.h"
+#include "render/shader_preprocessor.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     globalLog = std::make_unique<LogSink>();
     globalLog->info("Logger object created.");
     installLaunchProvider();
+    preprocessorInterpreterSetup = Brask_Init;
 
     Tcl_Interp* interp = Tcl_CreateInterp();
     Tcl_MainEx(argc, argv, appInit, interp);

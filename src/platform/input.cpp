@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/log.h"
+#include "core/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/settings.h"
+#include "core/settings.h"
 
 // A mouse record for scripts; the engine itself only hands out MousePosition.
 struct MouseState {

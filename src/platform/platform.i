@@ -1,9 +1,9 @@
 // Window, input and settings commands, and the small maths values other commands take.
 
 %{
-#include "host/launch_settings.h"
+#include "platform/launch_settings.h"
 #include "platform/input.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/window.h"
 %}
 

@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/launch_settings.h"
-#include "host/log.h"
-#include "sync/demo_player.h"
+#include "platform/launch_settings.h"
+#include "core/log.h"
 
 namespace {
 
@@ -125,14 +124,14 @@ void Window::createWindowAndContext()
     globalLog->info("OpenGL %s, GLSL %s\n%s\n", glVersion.c_str(), glslVersion.c_str(), glVendor.c_str());
 }
 
-void Window::registerPlayer(DemoPlayer* newPlayer)
+void Window::registerPlayer(FrameClient* newPlayer)
 {
     if (!newPlayer)
         globalLog->error("Trying to register a NULL player pointer!");
     player = newPlayer;
 }
 
-void Window::unregisterPlayer(DemoPlayer* oldPlayer)
+void Window::unregisterPlayer(FrameClient* oldPlayer)
 {
     if (player == oldPlayer)
         player = nullptr;

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/frame_client.h"
 #include "platform/input.h"
-#include "platform/settings.h"
+#include "platform/sdl_handles.h"
+#include "core/settings.h"
 
 struct LaunchSettings;
-class DemoPlayer;
 
 class Window {
 public:
@@ -25,9 +26,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // The player that draw() drives (not owned); null is a fatal error.
-    void registerPlayer(DemoPlayer* player);
+    void registerPlayer(FrameClient* player);
     // Forgets the player if it is the registered one (its destructor calls this).
-    void unregisterPlayer(DemoPlayer* player);
+    void unregisterPlayer(FrameClient* player);
 
     bool keyDown(int key);
     bool keyHit(int key);
@@ -46,27 +47,20 @@ public:
     std::string getGPUInfoString();
 
     SDL_Window* getSDLWindow() { return sdlWindow.get(); }
-    DemoPlayer* getPlayer() { return player; }
+    FrameClient* getPlayer() { return player; }
     const Settings& getSettings() const { return settings; }
 
 private:
-    struct WindowDeleter {
-        void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-    };
-    struct ContextDeleter {
-        void operator()(void* context) const { SDL_GL_DeleteContext(context); }
-    };
-
     void open();
     void createWindowAndContext();
 
     Settings settings;
-    std::unique_ptr<SDL_Window, WindowDeleter> sdlWindow;
-    std::unique_ptr<void, ContextDeleter> glContext;
+    SdlWindowPtr sdlWindow;
+    SdlGLContextPtr glContext;
     std::string glVersion;
     std::string glVendor;
     std::string glslVersion;
     bool running = true;
-    DemoPlayer* player = nullptr; // not owned
+    FrameClient* player = nullptr; // not owned
     std::unique_ptr<Input> input;
 };

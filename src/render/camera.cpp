@@ -2,7 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "host/log.h"
+#include "core/log.h"
 #include "render/space_node.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "host/log.h"
+#include "core/log.h"
 
 bool isDepthFormat(GLenum format)
 {

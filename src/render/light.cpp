@@ -3,7 +3,7 @@
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/string_cast.hpp>
 
-#include "host/log.h"
+#include "core/log.h"
 
 Light::Light() = default;
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/log.h"
+#include "core/log.h"
 #include "render/pipeline.h"
 #include "render/shader.h"
 #include "render/texture.h"

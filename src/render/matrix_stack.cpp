@@ -1,6 +1,6 @@
 #include "render/matrix_stack.h"
 
-#include "host/log.h"
+#include "core/log.h"
 
 MatrixStack::MatrixStack() : stack{glm::mat4(1.0f)} {}
 

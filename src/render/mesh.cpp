@@ -1,7 +1,7 @@
 #include "render/mesh.h"
 
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "render/obj_loader.h"
 
 #include "fsys/file.h"
-#include "host/log.h"
+#include "core/log.h"
 
 #include <charconv>
 #include <cstdarg>

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "host/log.h"
-#include "platform/settings.h"
+#include "core/log.h"
+#include "core/settings.h"
 #include "render/camera.h"
 #include "render/light.h"
 #include "render/shader.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/log.h"
+#include "core/log.h"
 #include "render/material.h"
 #include "render/shader.h"
 

@@ -12,7 +12,7 @@
 #include "render/light.h"
 #include "render/pipeline.h"
 #include "render/renderable.h"
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
 
 class Scene {
 public:

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "host/log.h"
+#include "core/log.h"
 
 namespace {
 // GL objects outlive their context when a script closes the window first; deleting
@@ -31,7 +31,7 @@ constexpr GLsizei kInfoLogSize = 8192;
 ShaderPreprocessor& preprocessor()
 {
     if (!sharedPreprocessor)
-        sharedPreprocessor = new ShaderPreprocessor();
+        sharedPreprocessor = new ShaderPreprocessor(preprocessorInterpreterSetup);
     return *sharedPreprocessor;
 }
 } // namespace

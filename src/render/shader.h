@@ -10,7 +10,7 @@
 
 #include "fsys/file.h"
 #include "render/shader_preprocessor.h"
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
 
 // Prepended to the preprocessed text of every stage.
 inline constexpr const char* kShaderVersionLine = "#version 330\n";

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "fsys/file.h"
-#include "host/app.h"
-#include "host/log.h"
+#include "core/log.h"
+#include "core/tcl_error.h"
 
 ShaderPreprocessor* sharedPreprocessor = nullptr;
+int (*preprocessorInterpreterSetup)(Tcl_Interp* interp) = nullptr;
 
 namespace {
 // Asset-relative path of the data script that defines process_shader.
@@ -14,11 +15,11 @@ constexpr const char* kPreprocessorScript = "scripts/preprocessor.tcl";
 
 } // namespace
 
-ShaderPreprocessor::ShaderPreprocessor()
+ShaderPreprocessor::ShaderPreprocessor(int (*setup)(Tcl_Interp*))
     : interpreter(Tcl_CreateInterp())
 {
     // Only the built-in commands and the engine: no Tcl library initialisation.
-    const int code = Brask_Init(interpreter);
+    const int code = setup ? setup(interpreter) : TCL_ERROR;
     if (code != 0)
         globalLog->error("Couldn't load brask! Error code: %d", code);
     globalLog->info("Initialized brask");

@@ -10,9 +10,9 @@
 
 class ShaderPreprocessor {
 public:
-    // Creates the interpreter, registers the brask package in it and evaluates
-    // scripts/preprocessor.tcl once.
-    ShaderPreprocessor();
+    // Creates the interpreter, lets `setup` register the engine's commands in it
+    // (a non-zero answer is fatal) and evaluates scripts/preprocessor.tcl once.
+    explicit ShaderPreprocessor(int (*setup)(Tcl_Interp*));
     // Deletes the interpreter.
     ~ShaderPreprocessor();
     ShaderPreprocessor(const ShaderPreprocessor&) = delete;
@@ -25,6 +25,11 @@ public:
 private:
     Tcl_Interp* interpreter;
 };
+
+// Registers the engine's script commands in a preprocessor's interpreter: the
+// host installs its binding here at start-up, before any shader is built, so
+// the renderer never depends on the script binding itself.
+extern int (*preprocessorInterpreterSetup)(Tcl_Interp* interp);
 
 // The one preprocessor of the process: created by the first Shader that finds it
 // null, destroyed by its owner (the demo) through destroySharedPreprocessor().

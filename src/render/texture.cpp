@@ -2,7 +2,7 @@
 
 #include "fsys/file.h"
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 
 #include <SOIL/SOIL.h>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/log.h"
+#include "core/log.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "sync/debug_player.h"
 
-#include "audio/clock.h"
+#include "core/clock.h"
+#include "core/run_mode.h"
 #include "audio/song.h"
-#include "demo/demo_base.h"
-#include "host/log.h"
+#include "sync/playable_demo.h"
+#include "core/log.h"
 
 DebugPlayer::DebugPlayer(Window& win)
     : DemoPlayer(win)

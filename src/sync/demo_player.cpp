@@ -4,10 +4,10 @@
 
 #include <cinttypes>
 
-#include "audio/clock.h"
+#include "core/clock.h"
 #include "audio/song.h"
-#include "demo/demo_base.h"
-#include "host/log.h"
+#include "sync/playable_demo.h"
+#include "core/log.h"
 #include "platform/window.h"
 #include "sync/data.h"
 
@@ -42,7 +42,7 @@ void DemoPlayer::update()
     updateUI();
 }
 
-void DemoPlayer::loadDemo(DemoBase* demo)
+void DemoPlayer::loadDemo(PlayableDemo* demo)
 {
     if (!demo)
         globalLog->warning("Loading a NULL demo to DemoPlayer");
@@ -102,7 +102,7 @@ void DemoPlayer::clearParameters()
     params.clear();
 }
 
-void DemoPlayer::forgetDemo(DemoBase* demo)
+void DemoPlayer::forgetDemo(PlayableDemo* demo)
 {
     if (currentDemo != demo || !demo)
         return;

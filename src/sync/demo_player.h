@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
+#include "platform/frame_client.h"
 
 class Window;
-class DemoBase;
+class PlayableDemo;
 struct SyncSource;
 
-class DemoPlayer {
+class DemoPlayer : public FrameClient {
 public:
     // Registers itself as the window's player.
     explicit DemoPlayer(Window& win);
@@ -21,9 +22,9 @@ public:
     DemoPlayer& operator=(const DemoPlayer&) = delete;
 
     // Virtual slots, in this order.
-    virtual void draw();
-    virtual void update();
-    virtual void loadDemo(DemoBase* demo);
+    void draw() override;
+    void update() override;
+    virtual void loadDemo(PlayableDemo* demo);
     virtual void updateSyncTime(double row) = 0;
     // Evaluates the track of every name in `parameters` at `row` into the
     // player's own map, then writes p_time and p_beat into `parameters`.
@@ -39,9 +40,9 @@ public:
     void clearParameters();
     ParameterMap* getParameterMap() { return &params; }
 
-    DemoBase* getCurrentDemo() const { return currentDemo; }
+    PlayableDemo* getCurrentDemo() const { return currentDemo; }
     // Called by a demo that is being destroyed while loaded here.
-    void forgetDemo(DemoBase* demo);
+    void forgetDemo(PlayableDemo* demo);
 
     // Prefix of the track files: a parameter NAME reads data/sync/trak_NAME.track.
     static constexpr const char* kSyncBase = "data/sync/trak";
@@ -49,7 +50,7 @@ public:
 protected:
     ParameterMap params;
     Window& window;
-    DemoBase* currentDemo = nullptr; // not owned
+    PlayableDemo* currentDemo = nullptr; // not owned
     std::unique_ptr<SyncSource, void (*)(SyncSource*)> syncSource;
     bool playing = false;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/song.h"
-#include "demo/demo_base.h"
+#include "sync/playable_demo.h"
 #include "platform/window.h"
 
 ReleasePlayer::ReleasePlayer(Window& win)

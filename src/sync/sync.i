@@ -3,7 +3,7 @@
 %{
 #include "sync/debug_player.h"
 #include "sync/demo_player.h"
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
 #include "sync/release_player.h"
 %}
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/log.h"
+#include "core/log.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/audio_layer.h"
-#include "audio/clock.h"
+#include "core/clock.h"
 #include "audio/decoder.h"
 #include "audio_fixtures.h"
 #include "support/temp_dir.h"

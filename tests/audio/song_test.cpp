@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "audio/audio_layer.h"
-#include "audio/clock.h"
+#include "core/clock.h"
+#include "audio/audio_system.h"
+#include "core/run_mode.h"
 #include "audio/song.h"
 #include "audio_fixtures.h"
 #include "fsys/source.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/clock.h"
+#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "fsys/source.h"
 #include "render/obj_loader.h"

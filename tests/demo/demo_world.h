@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "support/gl_context.h"
-#include "audio/clock.h"
+#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "demo/test_demo.h"
 #include "fsys/source.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
 #include "render/material.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "host/log.h"
+#include "core/log.h"
 
 namespace {
 std::string format(const char* fmt, ...)

@@ -11,7 +11,7 @@
 
 #include "host/app.h"
 #include "host/launch_dialog.h"
-#include "host/launch_settings.h"
+#include "platform/launch_settings.h"
 #include "platform/window.h"
 
 namespace {

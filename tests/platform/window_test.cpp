@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/launch_settings.h"
-#include "host/log.h"
+#include "platform/launch_settings.h"
+#include "core/log.h"
 #include "platform/window.h"
 #include "sync/demo_player.h"
 

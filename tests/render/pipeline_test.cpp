@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "render/camera.h"
 #include "render/light.h"
 #include "render/matrix_stack.h"

@@ -1,6 +1,8 @@
 // Shaders on a real GL context: the preprocessor step, compile and link logs,
 // hot reloading, the shader map and the "p_" parameter upload.
 #include "fsys/source.h"
+#include "host/app.h"
+#include "render/shader_preprocessor.h"
 #include "render/shader.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
@@ -415,7 +417,7 @@ TEST_F(ShaderTest, BrokenPreprocessorScriptIsReportedWithItsLine)
     dir.write("scripts/preprocessor.tcl", "set x 1\nset y [expr {$x +}]\n");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    ShaderPreprocessor preprocessor;
+    ShaderPreprocessor preprocessor(Brask_Init);
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, AllOf(::testing::StartsWith("preprocessor.tcl result: "), HasSubstr("missing operand")));
@@ -430,7 +432,7 @@ TEST_F(ShaderTest, EmptyScriptResultIsAnEmptyText)
 {
     dir.write("scripts/preprocessor.tcl", "proc process_shader {path} { return {} }\n");
     ::testing::internal::CaptureStdout();
-    ShaderPreprocessor preprocessor;
+    ShaderPreprocessor preprocessor(Brask_Init);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "preprocessor.tcl result: \n");
     const std::optional<std::string> text = preprocessor.process("shaders/a.glsl");
     ASSERT_TRUE(text.has_value());

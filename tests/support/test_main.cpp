@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "test_env.h"
+
+#include "core/log.h"
+#include "host/app.h"
 #include "host/leak_check.h"
-#include "host/log.h"
+#include "render/shader_preprocessor.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Leaks inside the system's libraries (GL driver, D-Bus) are listed in tests/lsan.supp.
@@ -16,14 +21,14 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char** argv)
 {
-    setenv("BRASK_NO_DIALOGS", "1", 1);
-    setenv("NO_COLOR", "1", 1);
-    // Mesa's shader cache would hide compiler warnings of shaders seen in earlier runs.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    // Engine processes started by a test check leaks against the same list.
-    setenv("LSAN_OPTIONS", "suppressions=" BRASK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 0);
+    // Engine processes started by a test inherit the same environment.
+    for (const std::string entry : kTestEnvironment) {
+        const size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
     pinGLDriverForLeakCheck();
     globalLog = std::make_unique<LogSink>();
+    preprocessorInterpreterSetup = Brask_Init;
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork a process that owns the GL context; "threadsafe" re-executes instead.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

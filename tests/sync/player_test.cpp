@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/clock.h"
+#include "core/clock.h"
+#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "fsys/source.h"
@@ -24,7 +25,7 @@
 #include "render/asset_store.h"
 #include "support/temp_dir.h"
 #include "sync/debug_player.h"
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
 #include "sync/release_player.h"
 #include "sync/track.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/log.h"
+#include "core/log.h"
 #include "sync/track.h"
 #include "track_text.h"
 

@@ -1,4 +1,4 @@
-#include "host/log.h"
+#include "core/log.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -45,6 +45,16 @@ bool LogSink::useColour()
     return colourState == 1;
 }
 
+// One write of prefix, text and line end; in colour, the line end comes before
+// the colour is reset, as a console shows it.
+void LogSink::writePrefixed(const char* colour, const char* prefix, const char* text, const char* lineEnd)
+{
+    if (useColour())
+        std::fprintf(stderr, "%s%s%s%s%s", colour, prefix, text, lineEnd, kDefault);
+    else
+        std::fprintf(stderr, "%s%s%s", prefix, text, lineEnd);
+}
+
 void LogSink::info(const char* format, ...)
 {
     char buffer[kBufferSize];
@@ -69,10 +79,7 @@ void LogSink::warning(const char* format, ...)
     va_start(args, format);
     formatLogMessage(buffer, format, args);
     va_end(args);
-    if (useColour())
-        std::fprintf(stderr, "%sWARNING: %s\n%s", kYellow, buffer, kDefault);
-    else
-        std::fprintf(stderr, "WARNING: %s\n", buffer);
+    writePrefixed(kYellow, "WARNING: ", buffer, "\n");
 }
 
 void LogSink::error(const char* format, ...)
@@ -82,10 +89,7 @@ void LogSink::error(const char* format, ...)
     va_start(args, format);
     formatLogMessage(buffer, format, args);
     va_end(args);
-    if (useColour())
-        std::fprintf(stderr, "%sERROR: %s%s", kRed, buffer, kDefault);
-    else
-        std::fprintf(stderr, "ERROR: %s", buffer);
+    writePrefixed(kRed, "ERROR: ", buffer, "");
     std::fflush(stderr);
     if (dialogsAllowed())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Error occured", buffer, errorBoxOwner);

@@ -1,4 +1,4 @@
-#include "sync/parameter_map.h"
+#include "core/parameter_map.h"
 
 bool checkParamExists(ParameterMap& map, const std::string& name)
 {

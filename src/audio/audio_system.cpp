@@ -1,30 +1,20 @@
-#include "audio/clock.h"
+#include "audio/audio_system.h"
 
-#include <time.h>
+#include <cstdint>
 
 #include "audio/audio_layer.h"
-#include "host/log.h"
+#include "core/clock.h"
+#include "core/log.h"
 
 namespace {
-
-// Ticks per second of the counter, and its value at initializeSystem.
-constexpr int64_t clockFrequency = 1000000000;
-int64_t clockStart = 0;
 
 constexpr uint32_t kExpectedVersion = 0x204;
 
 } // namespace
 
-int64_t monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * clockFrequency + now.tv_nsec;
-}
-
 void initializeSystem()
 {
-    clockStart = monotonicNanoseconds();
+    startClock();
     audioInit();
 }
 
@@ -44,14 +34,4 @@ void audioInit()
 void cleanupSystem()
 {
     BASS_Free();
-}
-
-double getTime()
-{
-    return static_cast<double>(monotonicNanoseconds() - clockStart) / static_cast<double>(clockFrequency);
-}
-
-bool debugModeEnabled()
-{
-    return false;
 }

@@ -22,6 +22,7 @@ public:
 
 private:
     bool useColour();
+    void writePrefixed(const char* colour, const char* prefix, const char* text, const char* lineEnd);
     int colourState = -1; // -1: not decided yet, 0: plain, 1: ANSI colours
 };
 

@@ -1,4 +1,4 @@
-#include "host/launch_settings.h"
+#include "platform/launch_settings.h"
 
 #include <utility>
 
