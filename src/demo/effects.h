@@ -9,16 +9,7 @@
 #include <string>
 
 #include "demo/effect.h"
-
-class Instance;
-class Light;
-
-// The scene `name` of the map; a missing scene is fatal, naming it.
-Scene* requireScene(SceneMap_t& scenes, const std::string& name);
-// The scene's instance filed under `name`; a missing one is fatal, naming both.
-Instance* requireNamedInstance(Scene* scene, const std::string& sceneName, const std::string& name);
-// The scene's first light; a scene without lights is fatal, naming it.
-Light& requireFirstLight(Scene* scene, const std::string& sceneName);
+#include "demo/scene_lookup.h"
 
 // Makes camera "cam_num" (clamped to the scene's cameras) the active one; the index used.
 int selectSceneCamera(ParameterMap& parameters, Scene* scene);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "demo/effects.h"
+#include "demo/scene_lookup.h"
 #include "render/matrix_stack.h"
 #include "render/mesh.h"
 #include "render/pipeline.h"
