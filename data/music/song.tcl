@@ -3,4 +3,4 @@ set demo_song music/echoes.xm
 set demo_short_song music/short.xm
 set demo_bpm 125
 set demo_rows_per_beat 8
-# length in seconds, for reference: 72.96
+# length in seconds, for reference: 165.12

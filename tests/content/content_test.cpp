@@ -281,8 +281,9 @@ TEST_F(ContentMusic, SongsOpenWithTheLengthsTheTracksAreWrittenFor)
 
     Song song(settings["demo_song"], bpm, Song::SONG_TRACKER, rowsPerBeat);
     const double length = song.getLength();
-    EXPECT_GE(length, 60.0);
-    EXPECT_LE(length, 90.0);
+    // A production of two and a half to three minutes.
+    EXPECT_GE(length, 150.0);
+    EXPECT_LE(length, 180.0);
     // The last switch of effect and the end of the fade fall inside the song.
     const double rows = length * bpm / 60.0 * rowsPerBeat;
     EXPECT_LT(loadTrack("effect").back().row, rows);

@@ -1,5 +1,10 @@
 """The demo's music: "Echoes of the Titans", an A-minor piece at 125 bpm written as an
-XM module. Every sample is synthesised here; nothing is recorded."""
+XM module. Every sample is synthesised here; nothing is recorded.
+
+The arrangement follows the demo's arc, one 16-beat pattern per section: a quiet
+opening with the theme on a bell, a build, a first peak, a break in D minor, a
+second, higher peak with the lead doubled in thirds, a calmer part for the credits
+and greetings, an outro that takes the theme back to the bell, and a last chord."""
 import math
 import random
 
@@ -172,14 +177,46 @@ def pluck():
     return normalize(out, 0.9), SR / (period + 0.5)
 
 
+def tom():
+    """A pitched tom for fills: a sine that drops a little, with a short noise skin."""
+    n = int(0.4 * SR)
+    rnd = random.Random(8)
+    out, phase = [], 0.0
+    for i in range(n):
+        t = i / SR
+        f = 130.0 * (1.0 + 0.35 * math.exp(-t / 0.04))
+        phase += TAU * f / SR
+        body = math.sin(phase) * math.exp(-t / 0.16)
+        skin = rnd.uniform(-1, 1) * math.exp(-t / 0.012)
+        out.append(soft_clip(1.4 * body + 0.35 * skin))
+    return normalize(out), 130.0
+
+
+def bell():
+    """A two-operator FM bell at about C-5: bright strike, long inharmonic ring."""
+    sr = 22050
+    n = int(2.4 * sr)
+    f = 523.25
+    out = []
+    for i in range(n):
+        t = i / sr
+        index = 2.2 * math.exp(-t / 0.5) + 0.4
+        mod = math.sin(TAU * 3.5 * f * t)
+        carrier = math.sin(TAU * f * t + index * mod)
+        partial = 0.25 * math.sin(TAU * 2.0 * f * t) * math.exp(-t / 0.3)
+        out.append((carrier + partial) * math.exp(-t / 0.7) * min(1.0, t / 0.002))
+    return normalize(out, 0.9), f, sr
+
+
 # --- instruments ------------------------------------------------------------
 
-KICK, SNARE, HAT, OHAT, BASS, PAD, PLUCK, LEAD, RISER, CRASH = range(1, 11)
+# Numbering: the first ten are those of short.xm as well; new ones go at the end.
+KICK, SNARE, HAT, OHAT, BASS, PAD, PLUCK, LEAD, RISER, CRASH, TOM, BELL = range(1, 13)
 
 
 def instruments():
     ins = []
-    ins.append(xm.Instrument(xm.Sample("kick", kick(), SR, volume=64)))
+    ins.append(xm.Instrument(xm.Sample("kick", kick(), SR, volume=54)))
     ins.append(xm.Instrument(xm.Sample("snare", snare(), SR, volume=50)))
     ins.append(xm.Instrument(xm.Sample("hat", hat(0.025, 0.12), SR, volume=30)))
     ins.append(xm.Instrument(xm.Sample("open hat", hat(0.18, 0.6), SR, volume=26)))
@@ -198,15 +235,21 @@ def instruments():
     data, sr = riser()
     ins.append(xm.Instrument(xm.Sample("riser", data, sr, volume=36)))
     ins.append(xm.Instrument(xm.Sample("crash", crash(), SR, volume=34)))
+    data, tone = tom()
+    ins.append(xm.Instrument(xm.Sample("tom", data, SR, tone_hz=tone, volume=44)))
+    data, tone, sr = bell()
+    ins.append(xm.Instrument(xm.Sample("bell", data, sr, tone_hz=tone, volume=30)))
     return ins
 
 
 # --- composition ------------------------------------------------------------
 
 CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_PAD, CH_PLUCK, CH_LEAD, CH_ECHO, CH_FX, CH_PECHO = 0, 1, 2, 3, 4, 7, 8, 9, 10, 11
-CHANNELS = 12
+CH_HARM, CH_TOM, CH_BELL, CH_BECHO = 12, 13, 14, 15
+CHANNELS = 16
 PANNING = {CH_PAD: 0x50, CH_PAD + 1: 0x80, CH_PAD + 2: 0xB0, CH_PLUCK: 0x68, CH_PECHO: 0xA8,
-           CH_LEAD: 0x70, CH_ECHO: 0xA0, CH_HAT: 0x98}
+           CH_LEAD: 0x70, CH_ECHO: 0xA0, CH_HAT: 0x98, CH_HARM: 0x90, CH_TOM: 0x78,
+           CH_BELL: 0x60, CH_BECHO: 0xB8}
 
 # (bass root, pad triad) per bar
 AM = ("A-1", ("A-3", "C-4", "E-4"))
@@ -214,10 +257,16 @@ F = ("F-1", ("A-3", "C-4", "F-4"))
 C = ("C-2", ("G-3", "C-4", "E-4"))
 G = ("G-1", ("G-3", "B-3", "D-4"))
 EM = ("E-1", ("G-3", "B-3", "E-4"))
+DM = ("D-2", ("A-3", "D-4", "F-4"))
+BB = ("A#1", ("A#3", "D-4", "F-4"))
+E = ("E-1", ("G#3", "B-3", "E-4"))
 PROG_A = (AM, F, C, G)
 PROG_B = (F, G, EM, AM)
+PROG_C = (DM, BB, F, E)        # the break: D minor, resolving onto E
+PROG_D = (AM, G, F, E)         # the credits: a descending cadence
 
-# lead phrases: (row in the pattern, note, length in rows)
+# Melodies: (row in the pattern, note, length in rows).
+# The theme over PROG_A, and its answer over PROG_B.
 LEAD_A = [(0, "E-5", 4), (4, "D-5", 2), (6, "C-5", 2), (8, "D-5", 4), (12, "E-5", 4),
           (16, "F-5", 6), (22, "E-5", 2), (24, "C-5", 8),
           (32, "G-5", 4), (36, "E-5", 4), (40, "C-5", 4), (44, "E-5", 4),
@@ -226,10 +275,34 @@ LEAD_B = [(0, "A-5", 4), (4, "G-5", 2), (6, "F-5", 2), (8, "E-5", 4), (12, "F-5"
           (16, "G-5", 6), (22, "D-5", 2), (24, "B-4", 8),
           (32, "E-5", 4), (36, "G-5", 4), (40, "B-5", 4), (44, "G-5", 4),
           (48, "A-5", 12), (60, "E-5", 4)]
+# The theme's outline, slow, on the bell: the opening and the outro.
+BELL_THEME = [(0, "E-5", 16), (16, "F-5", 8), (24, "C-5", 8), (32, "G-5", 12), (44, "E-5", 4),
+              (48, "D-5", 8), (56, "B-4", 8)]
+# The break's song over PROG_C.
+LEAD_C = [(0, "F-5", 12), (12, "E-5", 4), (16, "D-5", 12), (28, "F-5", 4),
+          (32, "C-5", 12), (44, "A-4", 4), (48, "B-4", 8), (56, "G#4", 8)]
+# The theme an octave higher and busier: the second peak.
+LEAD_D = [(0, "A-5", 2), (2, "C-6", 2), (4, "B-5", 2), (6, "A-5", 2), (8, "G-5", 4), (12, "E-5", 4),
+          (16, "F-5", 4), (20, "A-5", 4), (24, "C-6", 8),
+          (32, "G-5", 2), (34, "A-5", 2), (36, "B-5", 4), (40, "D-6", 4), (44, "B-5", 4),
+          (48, "A-5", 6), (54, "G-5", 2), (56, "E-5", 8)]
+# The credits' tune over PROG_D.
+LEAD_E = [(0, "E-5", 8), (8, "C-5", 4), (12, "A-4", 4), (16, "D-5", 8), (24, "B-4", 8),
+          (32, "C-5", 8), (40, "A-4", 4), (44, "C-5", 4), (48, "B-4", 12), (60, "G#4", 4)]
+
+# A harmonic minor for the harmony voice: a third below along the scale.
+SCALE = [note(n) % 12 for n in ("A-0", "B-0", "C-0", "D-0", "E-0", "F-0", "G#0")]
 
 
-def transpose(name, semitones):
-    return note(name) + semitones
+def third_below(n):
+    pc = n % 12
+    if pc == note("G-0") % 12:      # natural seventh where the melody has one
+        return n - 3
+    if pc not in SCALE:
+        return n - 3
+    i = SCALE.index(pc)
+    below = SCALE[(i - 2) % len(SCALE)]
+    return n - ((pc - below) % 12)
 
 
 def arp_notes(triad):
@@ -237,6 +310,34 @@ def arp_notes(triad):
     n = [note(x) for x in triad]
     up = n + [v + 12 for v in n]
     return up + up[-2:0:-1]
+
+
+def put_melody(p, rows, phrase, ch, echo_ch, instrument, vol, keyoff, transpose=0, harmony=False):
+    """A phrase on one channel with a quieter, later echo on another; `harmony` plays it
+    a third lower."""
+    for r, name, length in phrase:
+        if r >= rows:
+            continue
+        n = note(name) + transpose
+        if harmony:
+            n = third_below(n)
+        p.set(r, ch, n, instrument, vol, effect=0x8, param=PANNING[ch])
+        if keyoff and r + length - 1 < rows:
+            p.set(r + length - 1, ch, xm.KEY_OFF)
+        if echo_ch is None:
+            continue
+        if r + 3 < rows:
+            p.set(r + 3, echo_ch, n, instrument, vol * 0.4, effect=0x8, param=PANNING[echo_ch])
+        if keyoff and r + 3 + length - 1 < rows:
+            p.set(r + 3 + length - 1, echo_ch, xm.KEY_OFF)
+
+
+def put_fill(p, r0):
+    """The last two beats of a bar: toms falling, then a snare flam into the next section."""
+    for r, n in ((8, "G-3"), (10, "E-3"), (11, "E-3"), (12, "C-3"), (13, "C-3")):
+        p.set(r0 + r, CH_TOM, note(n), TOM, 50 if r % 2 == 0 else 38)
+    for r, vol in ((14, 44), (15, 56)):
+        p.set(r0 + r, CH_SNARE, note("C-4"), SNARE, vol)
 
 
 def build_pattern(s, rows=PATTERN_ROWS):
@@ -248,6 +349,7 @@ def build_pattern(s, rows=PATTERN_ROWS):
     for bar in range(bars):
         root, triad = prog[bar % len(prog)]
         r0 = bar * 16
+        last_bar = bar == bars - 1
         if s.get("pad"):
             for i, n in enumerate(triad):
                 p.set(r0, CH_PAD + i, note(n), PAD, s.get("pad_vol", 48), effect=0x8, param=PANNING[CH_PAD + i])
@@ -270,6 +372,7 @@ def build_pattern(s, rows=PATTERN_ROWS):
                 if s.get("pluck_echo") and r + 3 < rows:
                     p.set(r + 3, CH_PECHO, n, PLUCK, vol // 2)
         drums = s.get("drums")
+        fill = s.get("fill") and last_bar
         if drums == "groove":
             for r in (0, 7, 10):
                 p.set(r0 + r, CH_KICK, note("C-4"), KICK, 64)
@@ -300,19 +403,24 @@ def build_pattern(s, rows=PATTERN_ROWS):
                 p.set(r0 + r, CH_HAT, note("C-4"), HAT, 34 if r % 4 == 2 else 22)
         elif drums == "half":
             p.set(r0, CH_KICK, note("C-4"), KICK, 52)
+            p.set(r0 + 8, CH_SNARE, note("C-4"), SNARE, 40)
+        if fill:
+            for r in range(8, 16):        # the fill replaces the bar's last two beats
+                p.set(r0 + r, CH_SNARE)
+                p.set(r0 + r, CH_KICK)
+            p.set(r0 + 8, CH_KICK, note("C-4"), KICK, 60)
+            put_fill(p, r0)
     lead = s.get("lead")
     if lead:
         vol = s.get("lead_vol", 56)
-        for r, n, length in lead:
-            if r >= rows:
-                continue
-            p.set(r, CH_LEAD, note(n), LEAD, vol, effect=0x8, param=PANNING[CH_LEAD])
-            if r + length - 1 < rows:
-                p.set(r + length - 1, CH_LEAD, KEY_OFF)
-            if r + 3 < rows:
-                p.set(r + 3, CH_ECHO, note(n), LEAD, vol * 0.4, effect=0x8, param=PANNING[CH_ECHO])
-            if r + 3 + length - 1 < rows:
-                p.set(r + 3 + length - 1, CH_ECHO, KEY_OFF)
+        put_melody(p, rows, lead, CH_LEAD, CH_ECHO, LEAD, vol, True)
+        if s.get("harm"):
+            put_melody(p, rows, lead, CH_HARM, None, LEAD, vol * 0.7, True, harmony=True)
+    bell_line = s.get("bell")
+    if bell_line:
+        put_melody(p, rows, bell_line, CH_BELL, CH_BECHO, BELL, s.get("bell_vol", 56), False)
+        if s.get("bell_harm"):
+            put_melody(p, rows, bell_line, CH_HARM, None, BELL, s.get("bell_vol", 56) * 0.6, False, harmony=True)
     if s.get("crash"):
         p.set(0, CH_FX, note("C-4"), CRASH, 48)
     if s.get("riser") is not None:
@@ -322,25 +430,64 @@ def build_pattern(s, rows=PATTERN_ROWS):
     return p
 
 
+# One section per pattern; the demo's timeline (data/sync/src) is keyed to these.
 SECTIONS = [
-    dict(prog=PROG_A, pad=True, pad_vol=40, bass="long"),                                        # intro
-    dict(prog=PROG_A, pad=True, bass="long", pluck="8th", pluck_echo=True, riser=32),             # intro 2
+    # opening: the title
+    dict(prog=PROG_A, pad=True, pad_vol=36, bell=BELL_THEME, bell_vol=44),
+    dict(prog=PROG_A, pad=True, bass="long", pluck="8th", pluck_echo=True, bell=BELL_THEME),
+    dict(prog=PROG_A, pad=True, bass="long", pluck="8th", pluck_echo=True, drums="hats", riser=32, fill=True),
+    # build
     dict(prog=PROG_A, pad=True, bass="drive", pluck="8th", pluck_echo=True, drums="groove", crash=True),
-    dict(prog=PROG_A, pad=True, bass="drive", pluck="8th", drums="groove", lead=LEAD_A),
-    dict(prog=PROG_B, pad=True, bass="long", pluck="16th", pluck_echo=True, drums="half", crash=True),  # break
-    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", drums="build", riser=32),              # build
-    dict(prog=PROG_A, pad=True, bass="drive", pluck="16th", drums="four", lead=LEAD_A, crash=True),  # climax
-    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", pluck_echo=True, drums="four", lead=LEAD_B),
-    dict(prog=PROG_A, pad=True, bass="long", pluck="8th", pluck_echo=True, drums="hats", lead=LEAD_A,
-         lead_vol=44, crash=True),                                                                 # outro
+    dict(prog=PROG_A, pad=True, bass="drive", pluck="8th", drums="groove", lead=LEAD_A, lead_vol=44, fill=True),
+    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", drums="build", lead=LEAD_B, lead_vol=44, riser=32),
+    # first peak
+    dict(prog=PROG_A, pad=True, bass="drive", pluck="16th", drums="four", lead=LEAD_A, crash=True),
+    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", pluck_echo=True, drums="four", lead=LEAD_B, fill=True),
+    dict(prog=PROG_A, pad=True, bass="drive", pluck="16th", drums="four", lead=LEAD_A, harm=True, fill=True),
+    # break
+    dict(prog=PROG_C, pad=True, bass="long", pluck="16th", pluck_echo=True, drums="half", crash=True),
+    dict(prog=PROG_C, pad=True, bass="long", bell=LEAD_C),
+    dict(prog=PROG_C, pad=True, bass="long", pluck="8th", pluck_echo=True, drums="hats", bell=LEAD_C,
+         bell_harm=True, riser=32),
+    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", drums="build", lead=LEAD_B, lead_vol=48, riser=32),
+    # second peak
+    dict(prog=PROG_A, pad=True, bass="drive", pluck="16th", drums="four", lead=LEAD_D, harm=True, crash=True),
+    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", pluck_echo=True, drums="four", lead=LEAD_B, harm=True,
+         fill=True),
+    dict(prog=PROG_A, pad=True, bass="drive", pluck="16th", drums="four", lead=LEAD_D, harm=True, crash=True),
+    dict(prog=PROG_B, pad=True, bass="drive", pluck="16th", pluck_echo=True, drums="four", lead=LEAD_B, harm=True,
+         fill=True),
+    # credits and greetings
+    dict(prog=PROG_D, pad=True, bass="drive", pluck="8th", pluck_echo=True, drums="groove", lead=LEAD_E,
+         lead_vol=44, crash=True),
+    dict(prog=PROG_D, pad=True, bass="drive", pluck="8th", pluck_echo=True, drums="groove", lead=LEAD_E,
+         lead_vol=48, harm=True, fill=True),
+    # outro and the closing shot
+    dict(prog=PROG_A, pad=True, bass="long", pluck="8th", pluck_echo=True, drums="hats", bell=BELL_THEME,
+         crash=True),
+    dict(prog=PROG_A, pad=True, pad_vol=40, bass="long", bell=BELL_THEME, bell_vol=44),
 ]
-# the last chord rings out for two bars
+# The last chord, struck with the full band, rings out for two bars.
 ENDING = dict(prog=(AM,), pad=True, bass="long", crash=True,
               offs=[(16, CH_PAD), (16, CH_PAD + 1), (16, CH_PAD + 2)])
 
 
+def ending_pattern():
+    p = build_pattern(ENDING, rows=32)
+    p.set(0, CH_KICK, note("C-4"), KICK, 64)
+    p.set(0, CH_BELL, note("A-4"), BELL, 56, effect=0x8, param=PANNING[CH_BELL])
+    p.set(0, CH_LEAD, note("A-4"), LEAD, 40, effect=0x8, param=PANNING[CH_LEAD])
+    p.set(12, CH_LEAD, KEY_OFF)
+    return p
+
+
+# Global volume of the whole song, 0..64: the mix's loudness against its true peak.
+GLOBAL_VOLUME = 60
+
+
 def demo_song():
-    patterns = [build_pattern(s) for s in SECTIONS] + [build_pattern(ENDING, rows=32)]
+    patterns = [build_pattern(s) for s in SECTIONS] + [ending_pattern()]
+    patterns[0].set(0, CH_FX, effect=0x10, param=GLOBAL_VOLUME)
     order = list(range(len(patterns)))
     return xm.write("Echoes of the Titans", CHANNELS, SPEED, BPM, order, patterns, instruments())
 
