@@ -3,8 +3,10 @@
 # Loads the music and every asset, builds the scenes "pate" (the ring of titans),
 # "rooms" (roofless chambers with a figure and a smoking brazier) and "matelija"
 # (a reptile in the desert at dusk), and plays until the song ends or Escape is
-# pressed. The music's tempo and grid come from data/music/song.tcl; what happens
-# when is in the sync tracks data/sync/trak_*.track (sources in data/sync/src/).
+# pressed: about 2 minutes 45 seconds. The music's tempo and grid come from
+# data/music/song.tcl; what happens when is in the sync tracks
+# data/sync/trak_*.track (sources in data/sync/src/): which scene and camera,
+# how the camera moves (dolly, truck, crane), flashes, fades and overlays.
 #
 # Environment: BRASK_DEMO_SONG names another music file below data/ to play
 # instead of the demo's song (e.g. music/short.xm, two seconds, for quick runs).
@@ -130,6 +132,7 @@ Scene_giveCamera $pate [camera {0 4 36} {0 6 0} 0.75]
 Scene_giveCamera $pate [camera {19 2.5 14} {0 7 0} 0.9]
 Scene_giveCamera $pate [camera {-10 1.2 10} {0 9.5 0} 1.0]
 Scene_giveCamera $pate [camera {0 30 27} {0 0 0} 0.8]
+Scene_giveCamera $pate [camera {9 13 13} {0 10 0} 0.7]
 
 # --- scene "rooms": three roofless chambers -------------------------------------------
 

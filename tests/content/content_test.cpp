@@ -244,7 +244,7 @@ TEST(ContentTracks, EverySourceHasATrackAndTheValuesMeanSomething)
     };
     expectWholeIn("effect", 0, 3);      // the demo's four effects
     expectWholeIn("overlay_id", 0, 3);  // none, logo, credits, greets
-    expectWholeIn("cam_num", 0, 3);     // every scene of the script has four cameras
+    expectWholeIn("cam_num", 0, 4);     // the script gives each scene four or five cameras
     for (const char* name : {"p_overlay_alpha", "p_fade"})
         for (const SyncKey& key : loadTrack(name)) {
             EXPECT_GE(key.value, 0.0f) << name;
