@@ -132,7 +132,7 @@ Scene_giveCamera $pate [camera {0 4 36} {0 6 0} 0.75]
 Scene_giveCamera $pate [camera {19 2.5 14} {0 7 0} 0.9]
 Scene_giveCamera $pate [camera {-10 1.2 10} {0 9.5 0} 1.0]
 Scene_giveCamera $pate [camera {0 30 27} {0 0 0} 0.8]
-Scene_giveCamera $pate [camera {9 13 13} {0 10 0} 0.7]
+Scene_giveCamera $pate [camera {14 12 3} {0 10 0} 0.7]
 
 # --- scene "rooms": three roofless chambers -------------------------------------------
 

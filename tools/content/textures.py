@@ -271,6 +271,8 @@ def overlay(lines):
                     fill[i] = c
     outline = _box_blur(text, w, h, 2)
     glow = _box_blur(_box_blur(text, w, h, 10), w, h, 10)
+    # a wide, soft shade under the lettering keeps it legible over bright scenes
+    shade = _box_blur(_box_blur(_box_blur(text, w, h, 8), w, h, 22), w, h, 22)
     px = []
     for i in range(w * h):
         t = text[i]
@@ -279,14 +281,15 @@ def overlay(lines):
         if t > 0.0:
             px.append(fill[i] + (1.0,))
             continue
-        # a dark outline composited over the glow
-        oa, ga = o * 0.9, g * 0.55
+        # a dark outline over the glow, both over the shade
+        oa, ga, sa = o * 0.9, g * 0.55, min(1.0, shade[i] * 6.0) * 0.55
         a = oa + ga * (1.0 - oa)
-        if a < 1.0 / 512.0:
+        a_all = a + sa * (1.0 - a)
+        if a_all < 1.0 / 512.0:
             px.append((0.0, 0.0, 0.0, 0.0))
             continue
-        k = ga * (1.0 - oa) / a
-        px.append((0.03 + 0.97 * k, 0.02 + 0.43 * k, 0.02 + 0.10 * k, a))
+        k = ga * (1.0 - oa) / a_all
+        px.append((0.03 + 0.97 * k, 0.02 + 0.43 * k, 0.02 + 0.10 * k, a_all))
     return w, h, 4, to_bytes(px)
 
 
