@@ -290,18 +290,26 @@ LEAD_D = [(0, "A-5", 2), (2, "C-6", 2), (4, "B-5", 2), (6, "A-5", 2), (8, "G-5",
 LEAD_E = [(0, "E-5", 8), (8, "C-5", 4), (12, "A-4", 4), (16, "D-5", 8), (24, "B-4", 8),
           (32, "C-5", 8), (40, "A-4", 4), (44, "C-5", 4), (48, "B-4", 12), (60, "G#4", 4)]
 
-# A harmonic minor for the harmony voice: a third below along the scale.
-SCALE = [note(n) % 12 for n in ("A-0", "B-0", "C-0", "D-0", "E-0", "F-0", "G#0")]
+# The harmony voice plays a third below the melody, along A minor with the chord's
+# own accidentals (G sharp over E major, B flat over B flat major); where a chord
+# tone lies a third or a fourth below, it takes that instead.
+NATURAL = [note(n) % 12 for n in ("A-0", "B-0", "C-0", "D-0", "E-0", "F-0", "G-0")]
 
 
-def third_below(n):
+def third_below(n, triad):
+    chord = [note(name) % 12 for name in triad]
+    for step in (3, 4, 5):
+        if (n - step) % 12 in chord:
+            return n - step
+    scale = list(NATURAL)
+    for pc in chord:
+        if pc not in scale:            # the chord's accidental replaces its neighbour
+            scale[min(range(7), key=lambda i: min((scale[i] - pc) % 12, (pc - scale[i]) % 12))] = pc
+    scale.sort()
     pc = n % 12
-    if pc == note("G-0") % 12:      # natural seventh where the melody has one
+    if pc not in scale:
         return n - 3
-    if pc not in SCALE:
-        return n - 3
-    i = SCALE.index(pc)
-    below = SCALE[(i - 2) % len(SCALE)]
+    below = scale[(scale.index(pc) - 2) % len(scale)]
     return n - ((pc - below) % 12)
 
 
@@ -312,15 +320,15 @@ def arp_notes(triad):
     return up + up[-2:0:-1]
 
 
-def put_melody(p, rows, phrase, ch, echo_ch, instrument, vol, keyoff, transpose=0, harmony=False):
-    """A phrase on one channel with a quieter, later echo on another; `harmony` plays it
-    a third lower."""
+def put_melody(p, rows, phrase, ch, echo_ch, instrument, vol, keyoff, prog=None):
+    """A phrase on one channel with a quieter, later echo on another; with the bars'
+    chords `prog` it plays a third lower, as harmony."""
     for r, name, length in phrase:
         if r >= rows:
             continue
-        n = note(name) + transpose
-        if harmony:
-            n = third_below(n)
+        n = note(name)
+        if prog:
+            n = third_below(n, prog[(r // 16) % len(prog)][1])
         p.set(r, ch, n, instrument, vol, effect=0x8, param=PANNING[ch])
         if keyoff and r + length - 1 < rows:
             p.set(r + length - 1, ch, xm.KEY_OFF)
@@ -415,12 +423,12 @@ def build_pattern(s, rows=PATTERN_ROWS):
         vol = s.get("lead_vol", 56)
         put_melody(p, rows, lead, CH_LEAD, CH_ECHO, LEAD, vol, True)
         if s.get("harm"):
-            put_melody(p, rows, lead, CH_HARM, None, LEAD, vol * 0.7, True, harmony=True)
+            put_melody(p, rows, lead, CH_HARM, None, LEAD, vol * 0.7, True, prog=prog)
     bell_line = s.get("bell")
     if bell_line:
         put_melody(p, rows, bell_line, CH_BELL, CH_BECHO, BELL, s.get("bell_vol", 56), False)
         if s.get("bell_harm"):
-            put_melody(p, rows, bell_line, CH_HARM, None, BELL, s.get("bell_vol", 56) * 0.6, False, harmony=True)
+            put_melody(p, rows, bell_line, CH_HARM, None, BELL, s.get("bell_vol", 56) * 0.6, False, prog=prog)
     if s.get("crash"):
         p.set(0, CH_FX, note("C-4"), CRASH, 48)
     if s.get("riser") is not None:
