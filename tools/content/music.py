@@ -490,7 +490,7 @@ def ending_pattern():
 
 
 # Global volume of the whole song, 0..64: the mix's loudness against its true peak.
-GLOBAL_VOLUME = 60
+GLOBAL_VOLUME = 64
 
 
 def demo_song():
