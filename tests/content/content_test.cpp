@@ -250,6 +250,11 @@ TEST(ContentTracks, EverySourceHasATrackAndTheValuesMeanSomething)
             EXPECT_GE(key.value, 0.0f) << name;
             EXPECT_LE(key.value, 1.0f) << name;
         }
+    // Cuts land on beats: every switch of scene or camera is on the song's beat grid.
+    const int rowsPerBeat = std::stoi(songSettings()["demo_rows_per_beat"]);
+    for (const char* name : {"effect", "cam_num"})
+        for (const SyncKey& key : loadTrack(name))
+            EXPECT_EQ(key.row % rowsPerBeat, 0) << name << " row " << key.row << " falls between beats";
     // All four effects are shown.
     std::set<float> effects;
     for (const SyncKey& key : loadTrack("effect"))
