@@ -21,6 +21,10 @@
 #include "core/log.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
+#include "render/material.h"
+#include "render/mesh.h"
+#include "render/shader.h"
+#include "render/texture.h"
 #include "sync/release_player.h"
 #include "sync/track.h"
 
@@ -57,9 +61,7 @@ void writeTracks()
             keys.push_back({row, value(random), type(random)});
             row += gap(random);
         }
-        SyncTrack track{};
-        track.keys = keys.data();
-        track.num_keys = kKeys;
+        const SyncTrack track{"param_" + std::to_string(p), std::move(keys)};
         const std::string path = "data/sync/trak_param_" + std::to_string(p) + ".track";
         if (sync_save_track_file(&track, path.c_str()) != 0)
             globalLog->error("cannot write %s", path.c_str());
@@ -103,9 +105,13 @@ int main()
         Settings settings(64, 64, false, false, "brask sync bench");
         Window window(settings);
         Song song("song.wav", 120, Song::SONG_STREAM, 8);
-        // The base demo keeps a reference to its asset store and never uses it.
-        alignas(AssetStore) static unsigned char assets[sizeof(AssetStore)];
-        DemoBase demo(window, song, *reinterpret_cast<AssetStore*>(assets));
+        // Empty stores: the player never reaches the demo's assets.
+        MaterialStore materials;
+        TextureStore textures;
+        ShaderMap shaders;
+        MeshStore meshes;
+        AssetStore assets(materials, textures, shaders, meshes);
+        DemoBase demo(window, song, assets);
         ReleasePlayer player(window);
         player.loadDemo(&demo);
         for (int p = 0; p < kParameters; ++p)

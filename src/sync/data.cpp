@@ -1,113 +1,75 @@
 #include "sync/data.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <new>
 
 #include "core/log.h"
 
-namespace {
-
-char* copyString(const char* text)
-{
-    const size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(size));
-    if (copy)
-        std::memcpy(copy, text, size);
-    return copy;
-}
-
-void freeTrack(SyncTrack* track)
-{
-    if (!track)
-        return;
-    std::free(track->name);
-    std::free(track->keys);
-    std::free(track);
-}
-
-} // namespace
-
 SyncSource* sync_open_source(const char* base)
 {
-    SyncSource* source = static_cast<SyncSource*>(std::calloc(1, sizeof(SyncSource)));
-    if (!source)
-        return nullptr;
-    source->base = copyString(base);
-    if (!source->base) {
-        std::free(source);
+    try {
+        return new SyncSource{base, {}};
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return source;
 }
 
 void sync_close_source(SyncSource* source)
 {
-    if (!source)
-        return;
-    for (int32_t i = 0; i < source->list.num_tracks; ++i)
-        freeTrack(source->list.tracks[i]);
-    std::free(source->list.tracks);
-    std::free(source->base);
-    std::free(source);
+    delete source;
 }
 
-int sync_find_track(const SyncTrackList* list, const char* name)
+int sync_find_track(const SyncTrackList* list, std::string_view name)
 {
-    for (int32_t i = 0; i < list->num_tracks; ++i)
-        if (std::strcmp(list->tracks[i]->name, name) == 0)
-            return i;
+    for (size_t i = 0; i < list->tracks.size(); ++i)
+        if (list->tracks[i]->name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
-int sync_add_track(SyncTrackList* list, const char* name)
+int sync_add_track(SyncTrackList* list, std::string_view name)
 {
     const int existing = sync_find_track(list, name);
     if (existing >= 0) {
         if (globalLog)
-            globalLog->warning("Internal check failed: sync_find_track(d, name) < 0 (track %s)", name);
+            globalLog->warning("Internal check failed: sync_find_track(d, name) < 0 (track %.*s)", int(name.size()),
+                name.data());
         return existing;
     }
-
-    SyncTrack* track = static_cast<SyncTrack*>(std::calloc(1, sizeof(SyncTrack)));
-    if (!track)
-        return -1;
-    track->name = copyString(name);
-    SyncTrack** grown = track->name
-        ? static_cast<SyncTrack**>(std::realloc(list->tracks, sizeof(SyncTrack*) * size_t(list->num_tracks + 1)))
-        : nullptr;
-    if (!grown) {
-        freeTrack(track);
+    try {
+        list->tracks.push_back(std::make_unique<SyncTrack>(SyncTrack{std::string(name), {}}));
+    } catch (const std::bad_alloc&) {
         return -1;
     }
-    list->tracks = grown;
-    list->tracks[list->num_tracks] = track;
-    return list->num_tracks++;
+    return static_cast<int>(list->tracks.size()) - 1;
 }
 
-bool sync_track_path(const SyncSource* source, const char* name, char (&buffer)[SYNC_PATH_BUFFER_SIZE])
+std::optional<std::string> sync_track_path(const SyncSource* source, std::string_view name)
 {
-    const int length = std::snprintf(buffer, sizeof buffer, "%s_%s.track", source->base, name);
-    return length >= 0 && length < SYNC_PATH_BUFFER_SIZE;
+    std::string path = source->base;
+    path += '_';
+    path += name;
+    path += ".track";
+    if (path.size() > SYNC_PATH_MAX_LENGTH)
+        return std::nullopt;
+    return path;
 }
 
-SyncTrack* sync_track_for_name(SyncSource* source, const char* name)
+SyncTrack* sync_track_for_name(SyncSource* source, std::string_view name)
 {
     int i = sync_find_track(&source->list, name);
     if (i >= 0)
-        return source->list.tracks[i];
+        return source->list.tracks[i].get();
 
     i = sync_add_track(&source->list, name);
     if (i < 0)
         return nullptr;
-    SyncTrack* track = source->list.tracks[i];
+    SyncTrack* track = source->list.tracks[i].get();
 
-    char path[SYNC_PATH_BUFFER_SIZE];
-    if (sync_track_path(source, name, path)) {
-        sync_load_track_file(track, path);
+    if (const std::optional<std::string> path = sync_track_path(source, name)) {
+        sync_load_track_file(track, path->c_str());
     } else if (globalLog) {
-        globalLog->warning("Sync track file %s_%s.track: the path is longer than %d characters; the track stays empty",
-            source->base, name, SYNC_PATH_BUFFER_SIZE - 1);
+        globalLog->warning("Sync track file %s_%s.track: the path is longer than %zu characters; the track stays empty",
+            source->base.c_str(), track->name.c_str(), SYNC_PATH_MAX_LENGTH);
     }
     return track;
 }

@@ -2,22 +2,27 @@
 // lazily on the first request for each name and kept until the source closes.
 #pragma once
 
-#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sync/track.h"
 
 struct SyncTrackList {
-    SyncTrack** tracks; // owned, each owned, in creation order
-    int32_t num_tracks;
+    // In creation order; each track keeps its address while the list grows.
+    std::vector<std::unique_ptr<SyncTrack>> tracks;
 };
 
 struct SyncSource {
-    char* base; // owned path prefix: a track's file is base + "_" + name + ".track"
+    std::string base; // path prefix: a track's file is base + "_" + name + ".track"
     SyncTrackList list;
 };
 
-// Track file paths are built in a buffer of this size (terminator included).
-constexpr int SYNC_PATH_BUFFER_SIZE = 260;
+// The longest track file path accepted, in characters: what a 260-byte path
+// buffer holds, the limit track files have always had.
+constexpr size_t SYNC_PATH_MAX_LENGTH = 259;
 
 // A new source with a copy of `base` and no tracks; null when allocation fails.
 SyncSource* sync_open_source(const char* base);
@@ -25,17 +30,18 @@ SyncSource* sync_open_source(const char* base);
 void sync_close_source(SyncSource* source);
 
 // Index of the track named exactly `name` (byte-wise), or -1.
-int sync_find_track(const SyncTrackList* list, const char* name);
+int sync_find_track(const SyncTrackList* list, std::string_view name);
 // Appends an empty track named `name` and returns its index. Callers add only
 // after a failed search; a name already present is reported and its index
 // returned. -1 when allocation fails.
-int sync_add_track(SyncTrackList* list, const char* name);
+int sync_add_track(SyncTrackList* list, std::string_view name);
 
 // The track of that name, read from its file on first request; null only when
 // allocation fails. A missing file gives an empty track silently; a malformed
-// file, or a name whose path does not fit the path buffer, gives an empty track
-// and a warning naming the file.
-SyncTrack* sync_track_for_name(SyncSource* source, const char* name);
+// file, or a name whose path is longer than SYNC_PATH_MAX_LENGTH, gives an
+// empty track and a warning naming the file.
+SyncTrack* sync_track_for_name(SyncSource* source, std::string_view name);
 
-// The path of the track file for `name` into `buffer`; false when it does not fit.
-bool sync_track_path(const SyncSource* source, const char* name, char (&buffer)[SYNC_PATH_BUFFER_SIZE]);
+// The path of the track file for `name`, or nothing when it is longer than
+// SYNC_PATH_MAX_LENGTH.
+std::optional<std::string> sync_track_path(const SyncSource* source, std::string_view name);

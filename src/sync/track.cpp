@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/log.h"
@@ -69,7 +69,7 @@ bool readTrackBytes(FILE* file, std::vector<unsigned char>& bytes)
 
 } // namespace
 
-const char* sync_parse_track(const unsigned char* data, size_t size, SyncKey** keys, int32_t* num_keys)
+const char* sync_parse_track(const unsigned char* data, size_t size, std::vector<SyncKey>& keys)
 {
     if (size < SYNC_FILE_HEADER_SIZE)
         return "too short to hold a key count";
@@ -82,36 +82,35 @@ const char* sync_parse_track(const unsigned char* data, size_t size, SyncKey** k
     if (size > expected)
         return "longer than its key count says";
 
-    SyncKey* decoded = nullptr;
-    if (count > 0) {
-        decoded = static_cast<SyncKey*>(std::malloc(sizeof(SyncKey) * size_t(count)));
-        if (!decoded)
-            return "out of memory";
+    std::vector<SyncKey> decoded;
+    try {
+        decoded.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
     }
-    for (int32_t k = 0; k < count; ++k) {
-        const unsigned char* p = data + SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(k);
+    for (size_t k = 0; k < decoded.size(); ++k) {
+        const unsigned char* p = data + SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * k;
         decoded[k].row = readInt32(p);
         decoded[k].value = readFloat(p + 4);
         decoded[k].type = static_cast<signed char>(p[8]);
-        if (k > 0 && decoded[k].row <= decoded[k - 1].row) {
-            std::free(decoded);
+        if (k > 0 && decoded[k].row <= decoded[k - 1].row)
             return "rows not strictly ascending";
-        }
     }
-    *keys = decoded;
-    *num_keys = count;
+    keys = std::move(decoded);
     return nullptr;
 }
 
-void sync_encode_track(const SyncKey* keys, int32_t num_keys, unsigned char* out)
+std::vector<unsigned char> sync_encode_track(const std::vector<SyncKey>& keys)
 {
-    writeInt32(out, num_keys);
-    for (int32_t k = 0; k < num_keys; ++k) {
-        unsigned char* p = out + SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(k);
+    std::vector<unsigned char> out(SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * keys.size());
+    writeInt32(out.data(), static_cast<int32_t>(keys.size()));
+    for (size_t k = 0; k < keys.size(); ++k) {
+        unsigned char* p = out.data() + SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * k;
         writeInt32(p, keys[k].row);
         writeFloat(p + 4, keys[k].value);
         p[8] = static_cast<unsigned char>(static_cast<signed char>(keys[k].type));
     }
+    return out;
 }
 
 int sync_load_track_file(SyncTrack* track, const char* path)
@@ -123,13 +122,10 @@ int sync_load_track_file(SyncTrack* track, const char* path)
     const bool readOk = readTrackBytes(file, bytes);
     std::fclose(file);
 
-    std::free(track->keys);
-    track->keys = nullptr;
-    track->num_keys = 0;
-    track->bad_type_reported = 0;
+    track->keys.clear();
+    track->bad_type_reported = false;
 
-    const char* reason = readOk ? sync_parse_track(bytes.data(), bytes.size(), &track->keys, &track->num_keys)
-                                : "cannot be read";
+    const char* reason = readOk ? sync_parse_track(bytes.data(), bytes.size(), track->keys) : "cannot be read";
     if (reason) {
         if (globalLog)
             globalLog->warning("Invalid sync track file %s (%s); the track stays empty", path, reason);
@@ -140,8 +136,7 @@ int sync_load_track_file(SyncTrack* track, const char* path)
 
 int sync_save_track_file(const SyncTrack* track, const char* path)
 {
-    std::vector<unsigned char> bytes(SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(track->num_keys));
-    sync_encode_track(track->keys, track->num_keys, bytes.data());
+    const std::vector<unsigned char> bytes = sync_encode_track(track->keys);
     FILE* file = std::fopen(path, "wb");
     if (!file)
         return 1;
@@ -152,7 +147,7 @@ int sync_save_track_file(const SyncTrack* track, const char* path)
 int sync_key_search(const SyncTrack* track, int row)
 {
     int lo = 0;
-    int hi = track->num_keys;
+    int hi = static_cast<int>(track->keys.size());
     while (lo < hi) {
         // lo + (hi - lo) / 2 equals (lo + hi) / 2 here and cannot overflow; mid < hi always.
         const int mid = lo + (hi - lo) / 2;
@@ -168,7 +163,8 @@ int sync_key_search(const SyncTrack* track, int row)
 
 float sync_track_value(SyncTrack* track, double row)
 {
-    if (track->num_keys <= 0)
+    const std::vector<SyncKey>& keys = track->keys;
+    if (keys.empty())
         return 0.0f;
 
     // Rows beyond the 32-bit range (and NaN) are clamped rather than converted
@@ -186,13 +182,13 @@ float sync_track_value(SyncTrack* track, double row)
     if (i < 0) {
         i = -i - 2;
         if (i < 0)
-            return track->keys[0].value;
+            return keys.front().value;
     }
-    if (i > track->num_keys - 2)
-        return track->keys[track->num_keys - 1].value;
+    if (i > static_cast<int>(keys.size()) - 2)
+        return keys.back().value;
 
-    const SyncKey& k0 = track->keys[i];
-    const SyncKey& k1 = track->keys[i + 1];
+    const SyncKey& k0 = keys[i];
+    const SyncKey& k1 = keys[i + 1];
     const double t = (row - k0.row) / (double(k1.row) - double(k0.row));
     const double d = k1.value - k0.value; // the difference in single precision, then widened
 
@@ -208,8 +204,8 @@ float sync_track_value(SyncTrack* track, double row)
     default:
         if (!track->bad_type_reported && globalLog)
             globalLog->warning("Sync track %s: key %d (row %d) has the invalid type %d; its segment evaluates to 0.0",
-                track->name ? track->name : "", i, k0.row, k0.type);
-        track->bad_type_reported = 1;
+                track->name.c_str(), i, k0.row, k0.type);
+        track->bad_type_reported = true;
         return 0.0f;
     }
 }

@@ -1,6 +1,6 @@
 // One sync track: the keys that animate a single named float over song rows,
-// their file format and their evaluation. Plain structures and free functions,
-// usable without the rest of the engine.
+// their file format and their evaluation. Plain structures over standard
+// containers and free functions, usable without the rest of the engine.
 //
 // Track file, little-endian, no header: a signed 32-bit key count N, then N
 // packed keys of 9 bytes each (signed 32-bit row, IEEE single value, signed
@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum SyncKeyType {
     SYNC_KEY_STEP = 0,   // hold this key's value
@@ -25,11 +27,10 @@ struct SyncKey {
 };
 
 struct SyncTrack {
-    char* name;       // owned
-    SyncKey* keys;    // owned, ascending by row
-    int32_t num_keys;
+    std::string name;
+    std::vector<SyncKey> keys; // ascending by row
     // Set once a key of unknown type has been reported, so a bad file warns once.
-    int32_t bad_type_reported;
+    bool bad_type_reported = false;
 };
 
 // Bytes of the count and of one key in a track file.
@@ -44,13 +45,12 @@ enum SyncLoadResult {
 };
 
 // Checks and decodes the bytes of a track file. On success returns null and
-// hands over a malloc'ed key array (null when there are no keys); otherwise
-// returns the reason, a static text, and leaves the outputs untouched.
-const char* sync_parse_track(const unsigned char* data, size_t size, SyncKey** keys, int32_t* num_keys);
+// replaces `keys` with the decoded keys; otherwise returns the reason, a static
+// text, and leaves `keys` untouched.
+const char* sync_parse_track(const unsigned char* data, size_t size, std::vector<SyncKey>& keys);
 
-// Encodes keys in the file format; out must hold
-// SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * num_keys bytes.
-void sync_encode_track(const SyncKey* keys, int32_t num_keys, unsigned char* out);
+// The keys in the file format.
+std::vector<unsigned char> sync_encode_track(const std::vector<SyncKey>& keys);
 
 // Reads `path` into the track, replacing its keys; a SyncLoadResult.
 int sync_load_track_file(SyncTrack* track, const char* path);

@@ -72,14 +72,10 @@ Image decode(const fs::path& path)
 std::vector<SyncKey> loadTrack(const std::string& name)
 {
     const std::string bytes = readBytes(kData / "sync" / ("trak_" + name + ".track"));
-    SyncKey* keys = nullptr;
-    int32_t count = 0;
-    const char* reason = sync_parse_track(
-        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &keys, &count);
+    std::vector<SyncKey> keys;
+    const char* reason = sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
     EXPECT_EQ(reason, nullptr) << name << ": " << (reason ? reason : "");
-    std::vector<SyncKey> out(keys, keys + (reason ? 0 : count));
-    std::free(keys);
-    return out;
+    return keys;
 }
 
 // `set name value` lines of data/music/song.tcl, the demo's clock.

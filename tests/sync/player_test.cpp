@@ -23,6 +23,10 @@
 #include "fsys/source.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
+#include "render/material.h"
+#include "render/mesh.h"
+#include "render/shader.h"
+#include "render/texture.h"
 #include "support/temp_dir.h"
 #include "sync/debug_player.h"
 #include "core/parameter_map.h"
@@ -56,11 +60,18 @@ void writeSilence(const std::string& path, double seconds)
 
 void writeTrack(const std::string& path, std::vector<SyncKey> keys)
 {
-    SyncTrack track{};
-    track.keys = keys.data();
-    track.num_keys = static_cast<int32_t>(keys.size());
+    const SyncTrack track{path, std::move(keys)};
     ASSERT_EQ(sync_save_track_file(&track, path.c_str()), 0) << path;
 }
+
+// Empty stores: the players never reach the demo's assets.
+struct EmptyAssets {
+    MaterialStore materials;
+    TextureStore textures;
+    ShaderMap shaders;
+    MeshStore meshes;
+    AssetStore store{materials, textures, shaders, meshes};
+};
 
 // A demo that writes down what the player asks of it, and scribbles on the
 // map it is given to show that the map is its own copy.
@@ -133,7 +144,7 @@ protected:
         fsys::setAssetSource(fsys::SOURCE_DIR, dir.str());
         window = std::make_unique<Window>(settings);
         song = std::make_unique<Song>("long.wav", 120, Song::SONG_STREAM, 8);
-        demo = std::make_unique<RecordingDemo>(*window, *song, unusedAssets());
+        demo = std::make_unique<RecordingDemo>(*window, *song, assets.store);
     }
 
     void TearDown() override
@@ -143,13 +154,6 @@ protected:
         window.reset();
         fsys::setAssetSource(fsys::SOURCE_DIR, "");
         ASSERT_EQ(chdir(oldDir.c_str()), 0);
-    }
-
-    // The base demo keeps a reference to its asset store and never uses it.
-    static AssetStore& unusedAssets()
-    {
-        alignas(AssetStore) static unsigned char storage[sizeof(AssetStore)];
-        return *reinterpret_cast<AssetStore*>(storage);
     }
 
     // Pumps (at most `seconds`) until `seen` holds; answers whether it did.
@@ -166,6 +170,7 @@ protected:
     }
 
     TempDir dir;
+    EmptyAssets assets;
     std::string oldDir;
     Settings settings = Settings(160, 120, false, false, "brask player test");
     std::unique_ptr<Window> window;
@@ -367,14 +372,14 @@ TEST_F(PlayerTest, LoadDemoLogsTheAddressAndPlayStartsTheSong)
 TEST_F(PlayerTest, DestroyingEitherSideDetachesIt)
 {
     auto player = std::make_unique<ReleasePlayer>(*window);
-    auto other = std::make_unique<RecordingDemo>(*window, *song, unusedAssets());
+    auto other = std::make_unique<RecordingDemo>(*window, *song, assets.store);
     player->loadDemo(other.get());
     other.reset(); // the demo goes first: the player forgets it
     EXPECT_EQ(player->getCurrentDemo(), nullptr);
     player->draw();
 
     // Switching demos detaches from the old one, which may then die alone.
-    auto third = std::make_unique<RecordingDemo>(*window, *song, unusedAssets());
+    auto third = std::make_unique<RecordingDemo>(*window, *song, assets.store);
     player->loadDemo(third.get());
     player->loadDemo(demo.get());
     third.reset();
@@ -437,7 +442,7 @@ TEST_F(PlayerTest, ReleasePlayerEndsTheLoopWithAnOutputLatencyAboveAHundredth)
 TEST_F(PlayerTest, ReleasePlayerEndsTheLoopWhenAShortSongIsOver)
 {
     Song shortSong("short.wav", 120, Song::SONG_STREAM, 8);
-    RecordingDemo shortDemo(*window, shortSong, unusedAssets());
+    RecordingDemo shortDemo(*window, shortSong, assets.store);
     ReleasePlayer player(*window);
     player.loadDemo(&shortDemo);
     player.play();

@@ -17,16 +17,12 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// A track over keys the test owns (nothing here frees them).
+// A track named "test" over the given keys.
 struct TestTrack {
-    std::vector<SyncKey> keys;
-    SyncTrack track{};
-    explicit TestTrack(std::vector<SyncKey> k)
-        : keys(std::move(k))
+    SyncTrack track;
+    explicit TestTrack(std::vector<SyncKey> keys)
+        : track{"test", std::move(keys)}
     {
-        track.name = const_cast<char*>("test");
-        track.keys = keys.empty() ? nullptr : keys.data();
-        track.num_keys = static_cast<int32_t>(keys.size());
     }
     float at(double row) { return sync_track_value(&track, row); }
 };
@@ -156,22 +152,21 @@ TEST(SyncTrackFile, SaveAndLoadKeepEveryFieldAndSignExtendTheType)
     const std::string path = dir.str("t.track");
     ASSERT_EQ(sync_save_track_file(&source.track, path.c_str()), 0);
 
-    SyncTrack loaded{};
+    SyncTrack loaded;
     ASSERT_EQ(sync_load_track_file(&loaded, path.c_str()), SYNC_LOAD_OK);
-    ASSERT_EQ(loaded.num_keys, 4);
+    ASSERT_EQ(loaded.keys.size(), 4u);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(loaded.keys[k].row, keys[k].row);
         EXPECT_EQ(std::memcmp(&loaded.keys[k].value, &keys[k].value, 4), 0);
         EXPECT_EQ(loaded.keys[k].type, keys[k].type);
     }
-    std::free(loaded.keys);
 
     // The type byte is signed: 0xFF reads as -1.
     dir.write("neg.track", fileBytes({{0, 1, -1}}));
-    SyncTrack neg{};
+    SyncTrack neg;
     ASSERT_EQ(sync_load_track_file(&neg, dir.str("neg.track").c_str()), SYNC_LOAD_OK);
+    ASSERT_EQ(neg.keys.size(), 1u);
     EXPECT_EQ(neg.keys[0].type, -1);
-    std::free(neg.keys);
 
     EXPECT_EQ(sync_save_track_file(&source.track, dir.str("no/such/dir/t.track").c_str()), 1);
 }
@@ -199,13 +194,13 @@ TEST(SyncTrackFile, MalformedFilesAreRejectedWithAWarningNamingTheFile)
     for (const Case& c : cases) {
         dir.write("bad.track", c.bytes);
         const std::string path = dir.str("bad.track");
-        SyncTrack track{};
+        // Keys from an earlier file are dropped too.
+        SyncTrack track{"bad", {{0, 5, SYNC_KEY_STEP}}};
         ::testing::internal::CaptureStderr();
         const int result = sync_load_track_file(&track, path.c_str());
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, SYNC_LOAD_INVALID) << c.what;
-        EXPECT_EQ(track.num_keys, 0) << c.what;
-        EXPECT_EQ(track.keys, nullptr) << c.what;
+        EXPECT_TRUE(track.keys.empty()) << c.what;
         EXPECT_EQ(sync_track_value(&track, 2.0), 0.0f) << c.what;
         EXPECT_THAT(err, HasSubstr("WARNING: Invalid sync track file " + path)) << c.what;
         EXPECT_THAT(err, HasSubstr(c.reason)) << c.what;
@@ -216,27 +211,25 @@ TEST(SyncTrackFile, BadKeyTypeLoadsAndOnlyItsSegmentIsZero)
 {
     TempDir dir;
     dir.write("t.track", fileBytes({{0, 2, 9}, {8, 4, SYNC_KEY_LINEAR}, {16, 8, 9}}));
-    SyncTrack track{};
-    track.name = const_cast<char*>("t");
+    SyncTrack track{"t", {}};
     ASSERT_EQ(sync_load_track_file(&track, dir.str("t.track").c_str()), SYNC_LOAD_OK);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(sync_track_value(&track, 4.0), 0.0f);
     EXPECT_FLOAT_EQ(sync_track_value(&track, 12.0), 6.0f);
     EXPECT_FLOAT_EQ(sync_track_value(&track, 20.0), 8.0f);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("invalid type 9"));
-    std::free(track.keys);
 }
 
 TEST(SyncTrackFile, MissingFileIsSilentAndNZeroIsEmpty)
 {
     TempDir dir;
-    SyncTrack track{};
+    SyncTrack track;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(sync_load_track_file(&track, dir.str("none.track").c_str()), SYNC_LOAD_NO_FILE);
     dir.write("zero.track", fileBytes({}));
     EXPECT_EQ(sync_load_track_file(&track, dir.str("zero.track").c_str()), SYNC_LOAD_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(track.num_keys, 0);
+    EXPECT_TRUE(track.keys.empty());
     EXPECT_EQ(sync_track_value(&track, 3.0), 0.0f);
 }
 
@@ -246,14 +239,14 @@ TEST(SyncSource, TracksAreCreatedOnceInOrderAndReadOnce)
     const std::string base = dir.str("trak");
     SourcePtr source(sync_open_source(base.c_str()));
     ASSERT_TRUE(source);
-    EXPECT_STREQ(source->base, base.c_str());
+    EXPECT_EQ(source->base, base);
 
     dir.write("trak_fade.track", fileBytes({{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}));
     SyncTrack* fade = sync_track_for_name(source.get(), "fade");
     SyncTrack* missing = sync_track_for_name(source.get(), "missing");
     ASSERT_TRUE(fade && missing);
     EXPECT_FLOAT_EQ(sync_track_value(fade, 5.0), 0.5f);
-    EXPECT_EQ(missing->num_keys, 0);
+    EXPECT_TRUE(missing->keys.empty());
 
     // Files written after the first request are not read again.
     dir.write("trak_fade.track", fileBytes({{0, 7, SYNC_KEY_STEP}}));
@@ -261,12 +254,13 @@ TEST(SyncSource, TracksAreCreatedOnceInOrderAndReadOnce)
     EXPECT_EQ(sync_track_for_name(source.get(), "fade"), fade);
     EXPECT_EQ(sync_track_for_name(source.get(), "missing"), missing);
     EXPECT_FLOAT_EQ(sync_track_value(fade, 5.0), 0.5f);
-    EXPECT_EQ(missing->num_keys, 0);
+    EXPECT_TRUE(missing->keys.empty());
 
     // Names are compared byte-wise: no case folding.
     SyncTrack* upper = sync_track_for_name(source.get(), "Fade");
     EXPECT_NE(upper, fade);
-    EXPECT_EQ(source->list.num_tracks, 3);
+    ASSERT_EQ(source->list.tracks.size(), 3u);
+    EXPECT_EQ(source->list.tracks[2]->name, "Fade");
     EXPECT_EQ(sync_find_track(&source->list, "fade"), 0);
     EXPECT_EQ(sync_find_track(&source->list, "missing"), 1);
     EXPECT_EQ(sync_find_track(&source->list, "Fade"), 2);
@@ -281,7 +275,7 @@ TEST(SyncSource, AddingAnExistingNameKeepsOneTrack)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(sync_add_track(&source->list, "a"), 0);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("sync_find_track(d, name) < 0"));
-    EXPECT_EQ(source->list.num_tracks, 2);
+    EXPECT_EQ(source->list.tracks.size(), 2u);
 }
 
 TEST(SyncSource, PathsLongerThanTheBufferAreRejected)
@@ -304,7 +298,7 @@ TEST(SyncSource, PathsLongerThanTheBufferAreRejected)
     SyncTrack* rejected = sync_track_for_name(source.get(), tooLong.c_str());
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(rejected);
-    EXPECT_EQ(rejected->num_keys, 0);
+    EXPECT_TRUE(rejected->keys.empty());
     EXPECT_THAT(err, HasSubstr("WARNING: Sync track file " + base + "_" + tooLong + ".track"));
     EXPECT_THAT(err, HasSubstr("longer than 259"));
 }
@@ -312,8 +306,6 @@ TEST(SyncSource, PathsLongerThanTheBufferAreRejected)
 TEST(SyncSource, TheEngineBaseReadsDataSyncTrak)
 {
     SourcePtr source(sync_open_source("data/sync/trak"));
-    char path[SYNC_PATH_BUFFER_SIZE];
-    ASSERT_TRUE(sync_track_path(source.get(), "cam_x", path));
-    EXPECT_STREQ(path, "data/sync/trak_cam_x.track");
+    EXPECT_EQ(sync_track_path(source.get(), "cam_x"), "data/sync/trak_cam_x.track");
     sync_close_source(nullptr);
 }

@@ -99,14 +99,13 @@ TEST(TrackTool, RoundTripsAllFourInterpolations)
     EXPECT_EQ(readAll(dir.str("out.track")).size(), 4u + 9u * 5u);
 
     // The engine reads what the tool wrote.
-    SyncTrack track{};
+    SyncTrack track;
     ASSERT_EQ(sync_load_track_file(&track, dir.str("out.track").c_str()), SYNC_LOAD_OK);
-    ASSERT_EQ(track.num_keys, 5);
+    ASSERT_EQ(track.keys.size(), 5u);
     EXPECT_EQ(track.keys[0].type, SYNC_KEY_STEP);
     EXPECT_EQ(track.keys[3].type, SYNC_KEY_RAMP);
     EXPECT_FLOAT_EQ(sync_track_value(&track, 4.0), 0.55f);
     EXPECT_FLOAT_EQ(sync_track_value(&track, -1.0), -2.5f);
-    std::free(track.keys);
 
     ASSERT_EQ(runTool("dump " + dir.str("out.track") + " " + dir.str("back.txt"), err), 0) << readAll(err);
     EXPECT_EQ(readAll(dir.str("back.txt")), text);

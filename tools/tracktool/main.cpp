@@ -64,9 +64,7 @@ int compile(const std::string& input, const std::string& output)
         std::fprintf(stderr, "tracktool: %zu error(s); %s not written\n", parsed.errors.size(), output.c_str());
         return 1;
     }
-    SyncTrack track{};
-    track.keys = parsed.keys.empty() ? nullptr : parsed.keys.data();
-    track.num_keys = static_cast<int32_t>(parsed.keys.size());
+    const SyncTrack track{output, std::move(parsed.keys)};
     if (sync_save_track_file(&track, output.c_str()) != 0) {
         std::fprintf(stderr, "tracktool: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
         return 1;
@@ -82,16 +80,11 @@ bool loadTrack(const std::string& path, std::vector<SyncKey>& keys)
         std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    SyncKey* decoded = nullptr;
-    int32_t count = 0;
-    const char* reason = sync_parse_track(
-        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &decoded, &count);
+    const char* reason = sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
     if (reason) {
         std::fprintf(stderr, "tracktool: %s is not a valid track file: %s\n", path.c_str(), reason);
         return false;
     }
-    keys.assign(decoded, decoded + count);
-    std::free(decoded);
     return true;
 }
 
@@ -121,13 +114,9 @@ int dump(const std::string& input, const char* output)
 
 int values(const std::string& input, char** rows, int count)
 {
-    std::vector<SyncKey> keys;
-    if (!loadTrack(input, keys))
+    SyncTrack track{input, {}};
+    if (!loadTrack(input, track.keys))
         return 1;
-    SyncTrack track{};
-    track.name = const_cast<char*>(input.c_str());
-    track.keys = keys.empty() ? nullptr : keys.data();
-    track.num_keys = static_cast<int32_t>(keys.size());
     int status = 0;
     for (int i = 0; i < count; ++i) {
         char* end = nullptr;
