@@ -1,6 +1,7 @@
 // Cost of DemoPlayer::updateSyncParams for 64 parameters of 1,000 keys each:
 // time per frame and heap allocations per frame (counted by replacing the global
-// operator new). Needs an X display (the player belongs to a window); run it
+// operator new, so what C libraries allocate, such as fopen's buffers, is not
+// counted). Needs an X display (the player belongs to a window); run it
 // under xvfb-run on a machine without one.
 #include <sndfile.h>
 #include <unistd.h>
@@ -125,6 +126,11 @@ int main()
         const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const size_t firstAllocations = allocations - before;
 
+        // The second frame creates the (empty) tracks of p_time and p_beat.
+        before = allocations;
+        player.updateSyncParams(0.0, params);
+        const size_t secondAllocations = allocations - before;
+
         // Rows sweep the whole key range (about 8,500 rows) in fractional steps.
         before = allocations;
         start = std::chrono::steady_clock::now();
@@ -135,6 +141,7 @@ int main()
 
         std::printf("updateSyncParams, %d parameters x %d keys (+ p_time, p_beat)\n", kParameters, kKeys);
         std::printf("  first frame (reads %d files): %.2f ms, %zu allocations\n", kParameters, firstMs, firstAllocations);
+        std::printf("  second frame (adds the p_time and p_beat tracks): %zu allocations\n", secondAllocations);
         std::printf("  later frames: %.3f us per frame over %d frames\n", totalUs / kFrames, kFrames);
         std::printf("  later frames: %.3f allocations per frame (%zu in total)\n",
             double(steadyAllocations) / kFrames, steadyAllocations);
