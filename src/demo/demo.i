@@ -14,6 +14,8 @@ class Scene;
 class AssetStore;
 
 %newobject createDemoObject;
+// The song is the script's own, which the demo only refers to.
+%apply SWIGTYPE &BORROWED { Song &getSong };
 DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets);
 
 class DemoBase {

@@ -6,6 +6,7 @@
 #include "core/log.h"
 %}
 
+%include "host/handles.i"
 %include "host/conventions.i"
 %include "host/glm_types.i"
 %include "host/host.i"

@@ -49,7 +49,7 @@ struct MousePosition {
 
 // The mask goes to the script as a copy it may keep as long as it likes.
 %typemap(out) Uint32 *state %{
-  Tcl_SetObjResult(interp, SWIG_NewInstanceObj(script_values::keep(*$1), $1_descriptor, 0));
+  Tcl_SetObjResult(interp, SWIG_NewInstanceObj(script_values::keep(*$1), $1_descriptor, BRASK_POINTER_KEPT));
 %}
 
 struct MouseState {

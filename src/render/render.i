@@ -70,9 +70,32 @@ public:
   $1 = SWIG_CheckState(SWIG_ConvertPtr($input, &vptr, $descriptor, 0));
 }
 
-// Objects the engine takes over: an object command that owned one gives it up, so
-// deleting the command later does not destroy it a second time.
-%apply SWIGTYPE *DISOWN { Material *material, Camera *cam, Light *light, Instance *instance };
+// Objects the engine takes over (handles.i): the store or scene owns them from now
+// on and destroys them with itself; giveLight keeps a copy and destroys the light.
+%apply SWIGTYPE *ADOPTED { Material *material, Camera *cam, Instance *instance };
+%apply SWIGTYPE *CONSUMED { Light *light };
+
+// A material stored under a name that held another one destroys the other.
+%exception MaterialStore::addMaterial {
+  Material *replaced = arg1->exists(arg2) ? arg1->get(arg2) : nullptr;
+  $action
+  if (replaced && arg1->get(arg2) != replaced)
+    script_handles::registry().destroyed(replaced);
+}
+
+// Loading replaces every mesh or texture of the directory: what the store handed
+// out before is gone (get it again).
+%exception MeshStore::loadAssets {
+  $action
+  script_handles::registry().destroyedOwned(arg1);
+}
+%exception TextureStore::loadTextureAssets {
+  $action
+  script_handles::registry().destroyedOwned(arg1);
+}
+
+// The material an instance draws with belongs to a store, not to the instance.
+%apply SWIGTYPE *BORROWED { Material *getRenderMaterial };
 
 class Material {
 public:
@@ -157,3 +180,4 @@ void addSceneMapEntry(SceneMap_t &scenemap, std::string key, Scene *value)
 %}
 
 %clear Material *material, Camera *cam, Light *light, Instance *instance;
+%clear Material *getRenderMaterial;

@@ -1,0 +1,162 @@
+#include "host/script_handles.h"
+
+#include <algorithm>
+
+namespace script_handles {
+
+const Registry::Entry* Registry::find(const void* address, std::string_view type) const
+{
+    auto at = entries.find(address);
+    if (at == entries.end())
+        return nullptr;
+    for (const Entry& entry : at->second)
+        if (entry.type == type)
+            return &entry;
+    return nullptr;
+}
+
+void Registry::insert(const void* address, std::string_view type, const void* owner, std::string_view ownerType)
+{
+    std::vector<Entry>& tags = entries[address];
+    auto same = std::find_if(tags.begin(), tags.end(), [type](const Entry& entry) { return entry.type == type; });
+    if (same == tags.end()) {
+        tags.push_back(Entry{std::string(type), nullptr, {}});
+        same = tags.end() - 1;
+    } else if (same->owner && same->owner != owner) {
+        const void* previous = same->owner;
+        same->owner = nullptr;
+        unlinkOwner(address, previous);
+    }
+    same->owner = owner;
+    same->ownerType = owner ? std::string(ownerType) : std::string();
+    if (owner)
+        owned[owner].insert(address);
+}
+
+void Registry::unlinkOwner(const void* address, const void* owner)
+{
+    // The link stays while another tag of the object still names this owner.
+    auto at = entries.find(address);
+    if (at != entries.end())
+        for (const Entry& entry : at->second)
+            if (entry.owner == owner)
+                return;
+    auto children = owned.find(owner);
+    if (children == owned.end())
+        return;
+    children->second.erase(address);
+    if (children->second.empty())
+        owned.erase(children);
+}
+
+void Registry::add(const void* address, std::string_view type)
+{
+    insert(address, type, nullptr, {});
+}
+
+void Registry::add(const void* address, std::string_view type, const void* owner, std::string_view ownerType)
+{
+    insert(address, type, owner, ownerType);
+}
+
+void Registry::addView(const void* address, std::string_view type)
+{
+    auto at = entries.find(address);
+    if (at == entries.end() || at->second.empty()) {
+        add(address, type);
+        return;
+    }
+    const Entry first = at->second.front();
+    insert(address, type, first.owner, first.ownerType);
+}
+
+void Registry::adopt(const void* address, const void* owner, std::string_view ownerType)
+{
+    auto at = entries.find(address);
+    if (at == entries.end())
+        return;
+    std::vector<std::string> types;
+    for (const Entry& entry : at->second)
+        types.push_back(entry.type);
+    for (const std::string& type : types)
+        insert(address, type, owner, ownerType);
+}
+
+void Registry::destroyed(const void* address)
+{
+    auto at = entries.find(address);
+    if (at != entries.end()) {
+        std::vector<Entry> gone = std::move(at->second);
+        entries.erase(at);
+        for (const Entry& entry : gone)
+            if (entry.owner && entry.owner != address)
+                unlinkOwner(address, entry.owner);
+    }
+    auto children = owned.find(address);
+    if (children == owned.end())
+        return;
+    std::unordered_set<const void*> held = std::move(children->second);
+    owned.erase(children);
+    for (const void* child : held)
+        if (child != address)
+            destroyed(child);
+}
+
+void Registry::destroyedOwned(const void* owner)
+{
+    auto children = owned.find(owner);
+    if (children == owned.end())
+        return;
+    const std::unordered_set<const void*> held = children->second;
+    for (const void* child : held)
+        if (child != owner)
+            destroyed(child);
+}
+
+bool Registry::live(const void* address, std::string_view type) const
+{
+    return find(address, type) != nullptr;
+}
+
+bool Registry::liveAt(const void* address) const
+{
+    return entries.count(address) > 0;
+}
+
+const void* Registry::owner(const void* address, std::string_view type) const
+{
+    const Entry* entry = find(address, type);
+    return entry ? entry->owner : nullptr;
+}
+
+std::string Registry::ownerType(const void* address, std::string_view type) const
+{
+    const Entry* entry = find(address, type);
+    return entry ? entry->ownerType : std::string();
+}
+
+std::size_t Registry::size() const
+{
+    std::size_t count = 0;
+    for (const auto& [address, tags] : entries)
+        count += tags.size();
+    return count;
+}
+
+Registry& registry()
+{
+    static Registry* const process = new Registry();
+    return *process;
+}
+
+void expose(const void* address, std::string_view type)
+{
+    registry().add(address, type);
+}
+
+void withdraw(const void* address)
+{
+    registry().destroyed(address);
+}
+
+} // namespace script_handles
