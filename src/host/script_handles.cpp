@@ -135,6 +135,18 @@ std::string Registry::ownerType(const void* address, std::string_view type) cons
     return entry ? entry->ownerType : std::string();
 }
 
+std::vector<const void*> Registry::heldBy(const void* owner, std::string_view type) const
+{
+    std::vector<const void*> held;
+    auto children = owned.find(owner);
+    if (children == owned.end())
+        return held;
+    for (const void* child : children->second)
+        if (this->owner(child, type) == owner)
+            held.push_back(child);
+    return held;
+}
+
 std::size_t Registry::size() const
 {
     std::size_t count = 0;

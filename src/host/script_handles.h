@@ -44,6 +44,9 @@ public:
     // The tag the owner was known by when it took the object, empty when there is no owner.
     std::string ownerType(const void* address, std::string_view type) const;
 
+    // The objects `owner` holds that are known under `type`.
+    std::vector<const void*> heldBy(const void* owner, std::string_view type) const;
+
     // Number of (address, tag) entries.
     std::size_t size() const;
 

@@ -11,6 +11,21 @@
 class Shader;
 class ShaderProgram;
 
+// Loading a shader replaces (destroys) the one of the same base name and its program.
+%exception ShaderMap::loadFile {
+  std::vector<const void *> replaced;
+  for (const void *held : script_handles::registry().heldBy(arg1, "_p_Shader")) {
+    const Shader *shader = static_cast<const Shader *>(held);
+    if (shader->getBasename() == fsys::extractBasename(arg2)) {
+      replaced.push_back(shader);
+      replaced.push_back(shader->program.get());
+    }
+  }
+  $action
+  for (const void *gone : replaced)
+    script_handles::registry().destroyed(gone);
+}
+
 class ShaderMap {
 public:
     ShaderMap();
@@ -30,6 +45,17 @@ public:
 // Meshes and textures reach scripts as plain handles only.
 class Mesh;
 class Texture;
+
+// Loading replaces every mesh or texture of the directory: what the store handed
+// out before is gone (get it again).
+%exception MeshStore::loadAssets {
+  $action
+  script_handles::registry().destroyedOwned(arg1);
+}
+%exception TextureStore::loadTextureAssets {
+  $action
+  script_handles::registry().destroyedOwned(arg1);
+}
 
 class MeshStore {
 public:
@@ -81,17 +107,6 @@ public:
   $action
   if (replaced && arg1->get(arg2) != replaced)
     script_handles::registry().destroyed(replaced);
-}
-
-// Loading replaces every mesh or texture of the directory: what the store handed
-// out before is gone (get it again).
-%exception MeshStore::loadAssets {
-  $action
-  script_handles::registry().destroyedOwned(arg1);
-}
-%exception TextureStore::loadTextureAssets {
-  $action
-  script_handles::registry().destroyedOwned(arg1);
 }
 
 // The material an instance draws with belongs to a store, not to the instance.

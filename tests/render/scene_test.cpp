@@ -10,6 +10,7 @@
 
 #include "demo/demo_base.h"
 #include "host/app.h"
+#include "host/script_handles.h"
 #include "render/material.h"
 #include "render/mesh.h"
 #include "scene_fixture.h"
@@ -289,7 +290,10 @@ TEST_F(ScriptSceneTest, ScriptBuiltSceneDrawsTwoMaterialsThreeInstancesTwoLights
     writeTexture("green", 0, 255, 0);
     writeTexture("black", 0, 0, 0);
     SceneMap_t scenes;
-    Tcl_SetVar(interp, "scenemap", handle(&scenes, "_p_std__unordered_mapT_std__string_Scene_p_t").c_str(), 0);
+    // The map is the test's own: scripts may name it while it lives.
+    const std::string sceneMapTag = "_p_std__unordered_mapT_std__string_Scene_p_t";
+    script_handles::expose(&scenes, sceneMapTag);
+    Tcl_SetVar(interp, "scenemap", handle(&scenes, sceneMapTag).c_str(), 0);
 
     Scene* scene = object<Scene>(R"tcl(
         set shaders [new_ShaderMap]
@@ -329,6 +333,7 @@ TEST_F(ScriptSceneTest, ScriptBuiltSceneDrawsTwoMaterialsThreeInstancesTwoLights
                                    "_p_Scene");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scenes.at("main"), scene);
+    script_handles::withdraw(&scenes);
     ASSERT_EQ(scene->cameras.size(), 1u);
     ASSERT_EQ(scene->lights.size(), 2u);
     EXPECT_EQ(scene->instances.size(), 3u);
