@@ -18,7 +18,12 @@
 //  - a delete_ command, and an owning object command when it is deleted, remove the
 //    object and everything it owns;
 //  - parameters marked ADOPTED join the callee's ownership, CONSUMED ones are
-//    destroyed by the call.
+//    destroyed by the call;
+//  - where an owner replaces what it holds (a store's reload, a material stored
+//    under a taken name) the interface file of that class says which objects go.
+// A free function that returned an object someone else keeps would need BORROWED
+// too; none does today. Shader programs replaced by ShaderMap_reloadShaders stay
+// known, harmlessly: no command takes a program.
 
 %begin %{
 // Called by the Tcl runtime (patched by cmake/patch_wrapper.cmake) where it resolves
