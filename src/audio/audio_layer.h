@@ -73,11 +73,11 @@ int BASS_ErrorGetCode();
 bool BASS_GetInfo(BASS_INFO* info);
 
 // A sample stream from `length` bytes at `file` + `offset`; 0 on failure. Only
-// memory is supported (`mem` true); the bytes must stay valid until the stream
-// is freed.
+// memory is supported (`mem` true). The layer plays from its own copy of the
+// bytes, so the caller's may go as soon as this returns.
 uint32_t BASS_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags);
-// A tracker module from memory, as above; `freq` is not used (modules render at
-// the output rate).
+// A tracker module from memory, as above (the bytes are not needed after the
+// call); `freq` is not used (modules render at the output rate).
 uint32_t BASS_MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags,
                         uint32_t freq);
 bool BASS_StreamFree(uint32_t handle);

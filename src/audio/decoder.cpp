@@ -47,20 +47,23 @@ namespace {
 
 // --- sample streams through libsndfile --------------------------------------
 
+// The decoder's own copy of the file: a caller's buffer may go away while the
+// device thread still reads from it.
 struct MemoryFile {
-    const unsigned char* data;
-    sf_count_t size;
+    std::vector<unsigned char> bytes;
     sf_count_t at = 0;
+
+    sf_count_t size() const { return static_cast<sf_count_t>(bytes.size()); }
 };
 
-sf_count_t memoryLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t memoryLength(void* user) { return static_cast<MemoryFile*>(user)->size(); }
 
 sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
 {
     auto* file = static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_CUR ? file->at : whence == SEEK_END ? file->size : 0;
+    sf_count_t base = whence == SEEK_CUR ? file->at : whence == SEEK_END ? file->size() : 0;
     const sf_count_t target = base + offset;
-    if (target < 0 || target > file->size)
+    if (target < 0 || target > file->size())
         return -1;
     file->at = target;
     return target;
@@ -69,8 +72,8 @@ sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
 sf_count_t memoryRead(void* out, sf_count_t count, void* user)
 {
     auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::clamp<sf_count_t>(count, 0, file->size - file->at);
-    std::memcpy(out, file->data + file->at, static_cast<size_t>(n));
+    const sf_count_t n = std::clamp<sf_count_t>(count, 0, file->size() - file->at);
+    std::memcpy(out, file->bytes.data() + file->at, static_cast<size_t>(n));
     file->at += n;
     return n;
 }
@@ -92,8 +95,8 @@ class StreamDecoder : public Decoder {
 public:
     static std::unique_ptr<Decoder> open(const void* data, uint64_t size, bool prescan)
     {
-        auto memory = std::make_unique<MemoryFile>(MemoryFile{static_cast<const unsigned char*>(data),
-                                                              static_cast<sf_count_t>(size)});
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        auto memory = std::make_unique<MemoryFile>(MemoryFile{{bytes, bytes + size}});
         SF_INFO info{};
         SNDFILE* file = openMemory(*memory, info);
         if (!file)

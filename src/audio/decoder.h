@@ -31,12 +31,13 @@ private:
 };
 
 // A sample stream (WAV, FLAC, Ogg Vorbis, Opus, MP3... whatever libsndfile
-// reads) resampled to 44100 Hz; null if the data is no such file. The data must
-// outlive the decoder. `prescan` counts the frames of formats whose headers may
-// only estimate their length (MPEG audio).
+// reads) resampled to 44100 Hz; null if the data is no such file. The decoder
+// keeps its own copy of the data. `prescan` counts the frames of formats whose
+// headers may only estimate their length (MPEG audio).
 std::unique_ptr<Decoder> openStreamDecoder(const void* data, uint64_t size, bool prescan);
 
 // A tracker module (MOD, XM, S3M, IT... whatever libopenmpt reads), rendered at
 // 44100 Hz and played once; null if the data is no module. Its length is the
-// song's duration as libopenmpt computes it.
+// song's duration as libopenmpt computes it. libopenmpt takes what it needs
+// while loading, so the data may go once this returns.
 std::unique_ptr<Decoder> openModuleDecoder(const void* data, uint64_t size);

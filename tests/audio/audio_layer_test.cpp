@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <list>
 #include <set>
 #include <thread>
 #include <vector>
@@ -43,12 +46,16 @@ protected:
         return readWhole(path);
     }
 
+    // A stream of `data`, whose bytes the fixture keeps until the device has
+    // closed: the channels must not depend on the layer's copy of them.
     uint32_t stream(const std::string& data)
     {
-        return BASS_StreamCreateFile(true, data.data(), 0, data.size(), BASS_STREAM_PRESCAN);
+        const std::string& kept = held.emplace_back(data);
+        return BASS_StreamCreateFile(true, kept.data(), 0, kept.size(), BASS_STREAM_PRESCAN);
     }
 
     TempDir dir;
+    std::list<std::string> held;
 };
 
 } // namespace
@@ -357,4 +364,35 @@ TEST_F(AudioLayerTest, ChannelsPlayTogether)
     const uint64_t before = BASS_ChannelGetPosition(b, BASS_POS_BYTE);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GT(BASS_ChannelGetPosition(b, BASS_POS_BYTE), before);
+}
+
+TEST_F(AudioLayerTest, StreamsPlayFromTheLayersOwnCopyOfTheBytes)
+{
+    // The caller's bytes are unmapped right after the stream is made, so any
+    // later read of them faults: decoding on the device thread, and seeking
+    // (Ogg Vorbis is moved by reading the file again from its start).
+    struct Case { const char* name; int format; };
+    const Case cases[] = {
+        {"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio_fixtures::writeSoundFile(dir.str(c.name), 2 * 44100, 44100, 2, c.format);
+        const std::string data = readWhole(dir.str(c.name));
+        void* pages = mmap(nullptr, data.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        std::memcpy(pages, data.data(), data.size());
+        const uint32_t handle = BASS_StreamCreateFile(true, pages, 0, data.size(), BASS_STREAM_PRESCAN);
+        munmap(pages, data.size());
+        ASSERT_NE(handle, 0u);
+
+        ASSERT_TRUE(BASS_ChannelPlay(handle, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_GT(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 0u);
+        EXPECT_TRUE(BASS_ChannelSetPosition(handle, 1000 * AUDIO_FRAME_BYTES, BASS_POS_BYTE));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_GT(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 1000u * AUDIO_FRAME_BYTES);
+        EXPECT_TRUE(BASS_StreamFree(handle));
+    }
 }
