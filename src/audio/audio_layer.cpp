@@ -12,11 +12,11 @@
 #include "core/clock.h"
 #include "audio/decoder.h"
 #include "audio/output_device.h"
+#include "audio/smooth_position.h"
 
 namespace {
 
 constexpr uint64_t kFailed = ~uint64_t{0};
-constexpr double kNanosecondsPerFrame = 1e9 / AUDIO_OUTPUT_RATE;
 
 thread_local int lastError = AUDIO_OK;
 
@@ -34,37 +34,15 @@ uint32_t failHandle(int code)
 
 enum class ChannelState { Stopped, Playing, Paused };
 
-// A stretch of the smooth position: from `frame` at `time` on, `slope` frames
-// per nanosecond.
-struct Segment {
-    double frame = 0.0;
-    int64_t time = 0;
-    double slope = 0.0;
-
-    double at(int64_t now) const { return frame + static_cast<double>(now - time) * slope; }
-};
-
 struct Channel {
     std::unique_ptr<Decoder> decoder;
     bool music = false;
     ChannelState state = ChannelState::Stopped;
-    // The smooth position: the segment laid at the last callback, and the one
-    // before it, which still holds until the last callback's time (a device may
-    // ask for a buffer ahead of its time). Unset after every jump (start, pause,
-    // seek) until the next callback.
-    bool anchored = false;
-    bool hasPrevious = false;
-    Segment previous, current;
+    SmoothPosition smooth;
 
-    double framePosition(int64_t now) const
-    {
-        const auto decoded = static_cast<double>(decoder->position());
-        if (!anchored)
-            return decoded;
-        if (now < current.time)
-            return hasPrevious ? std::clamp(previous.at(now), previous.frame, current.frame) : current.frame;
-        return std::clamp(current.at(now), current.frame, decoded);
-    }
+    double framePosition(int64_t now) const { return smooth.at(now, decoder->position()); }
+    // Every start, halt and move goes through here.
+    void jump() { smooth.jump(decoder->position(), monotonicNanoseconds()); }
 };
 
 // The open device and its channels. The mutex guards the channel table, which
@@ -88,22 +66,11 @@ struct AudioLayer {
         for (auto& [handle, channel] : channels) {
             if (channel->state != ChannelState::Playing)
                 continue;
-            const auto start = static_cast<double>(channel->decoder->position());
-            // Continue the smooth position from where it stands now; start from
-            // the decoded position after a jump or a long gap.
-            double from = channel->framePosition(now);
-            if (!channel->anchored || start - from > 2.0 * frames)
-                from = start;
+            const uint64_t start = channel->decoder->position();
             const int got = channel->decoder->read(scratch.data(), frames);
             for (int i = 0; i < got * 2; ++i)
                 out[i] += scratch[i];
-            if (got > 0) {
-                // Reach the decoded end when the next callback is due.
-                channel->hasPrevious = channel->anchored;
-                channel->previous = channel->current;
-                channel->current = Segment{from, now, (start + got - from) / (got * kNanosecondsPerFrame)};
-                channel->anchored = true;
-            }
+            channel->smooth.decoded(start, got, frames, now);
             if (got < frames)
                 channel->state = ChannelState::Stopped; // the end: glides there, then stays
         }
@@ -278,13 +245,11 @@ bool BASS_MusicFree(uint32_t handle)
 bool BASS_ChannelPlay(uint32_t handle, bool restart)
 {
     return withChannel(handle, [restart](Channel& channel) {
-        if (restart) {
+        if (restart)
             channel.decoder->seek(0);
-            channel.anchored = false;
-        }
-        if (channel.state != ChannelState::Playing) {
+        if (restart || channel.state != ChannelState::Playing) {
             channel.state = ChannelState::Playing;
-            channel.anchored = false;
+            channel.jump();
         }
         return true;
     });
@@ -296,7 +261,7 @@ bool BASS_ChannelPause(uint32_t handle)
         if (channel.state != ChannelState::Playing)
             return fail(AUDIO_ERROR_NOT_PLAYING);
         channel.state = ChannelState::Paused;
-        channel.anchored = false;
+        channel.jump();
         return true;
     });
 }
@@ -305,7 +270,7 @@ bool BASS_ChannelStop(uint32_t handle)
 {
     return withChannel(handle, [](Channel& channel) {
         channel.state = ChannelState::Stopped;
-        channel.anchored = false;
+        channel.jump();
         return true;
     });
 }
@@ -343,7 +308,7 @@ bool BASS_ChannelSetPosition(uint32_t handle, uint64_t pos, uint32_t mode)
         const uint64_t frame = pos / AUDIO_FRAME_BYTES;
         if (frame > channel.decoder->length() || !channel.decoder->seek(frame))
             return fail(AUDIO_ERROR_BAD_POSITION);
-        channel.anchored = false;
+        channel.jump();
         return true;
     });
 }

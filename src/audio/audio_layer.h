@@ -9,8 +9,9 @@
 //
 // Positions. A channel's position is its decoding position: the frame being
 // handed to the device now. Between two device callbacks it advances smoothly
-// with the monotonic clock (it never gets ahead of what was decoded), so reading
-// it once a frame gives no steps the size of an audio buffer. What is heard lags
+// with the monotonic clock (it never gets ahead of what was decoded, nor of the
+// real time since the channel last started or moved), so reading it once a
+// frame gives no steps the size of an audio buffer. What is heard lags
 // it by the latency that BASS_GetInfo reports.
 //
 // Threads. The calls belong to one thread (the engine's main thread); the device
