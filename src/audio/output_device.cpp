@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/alsa_messages.h"
 #include "core/clock.h"
 #include "core/log.h"
 
@@ -27,8 +28,7 @@ class SdlDevice : public OutputDevice {
 public:
     static constexpr int kRequestedFrames = 512;
 
-    SdlDevice(Fill fill, SDL_AudioDeviceID id, int frames)
-        : fill(std::move(fill)), id(id), frames(frames) {}
+    SdlDevice(Fill fill, int frames) : fill(std::move(fill)), frames(frames) {}
 
     ~SdlDevice() override
     {
@@ -46,11 +46,12 @@ public:
     // Opens the default device; null (with the reason in `why`) when there is none.
     static std::unique_ptr<SdlDevice> open(Fill fill, std::string& why)
     {
+        // Mutes ALSA from before SDL probes the devices.
+        auto device = std::unique_ptr<SdlDevice>(new SdlDevice(std::move(fill), kRequestedFrames));
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = SDL_GetError();
-            return nullptr;
+            return nullptr; // id 0: the destructor closes nothing
         }
-        auto device = std::unique_ptr<SdlDevice>(new SdlDevice(std::move(fill), 0, kRequestedFrames));
         SDL_AudioSpec wanted{};
         wanted.freq = kRate;
         wanted.format = AUDIO_F32SYS;
@@ -80,8 +81,9 @@ private:
                      bytes / static_cast<int>(kChannels * sizeof(float)), now);
     }
 
+    AlsaMessagesMuted muted; // first: outlasts everything SDL does with the device
     Fill fill;
-    SDL_AudioDeviceID id;
+    SDL_AudioDeviceID id = 0;
     int frames;
 };
 
