@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "audio/decoder.h"
 #include "audio_fixtures.h"
+#include "eventually.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -280,14 +281,17 @@ TEST_F(AudioLayerTest, PositionsAreExactAndStayWithinTheChannel)
     // Played to the end, the position stops at the length and the channel stops.
     ASSERT_TRUE(BASS_ChannelSetPosition(handle, (44100 - 2000) * 8, BASS_POS_BYTE));
     ASSERT_TRUE(BASS_ChannelPlay(handle, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) == 44100u * 8; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 44100u * 8);
     EXPECT_FALSE(BASS_ChannelPause(handle));
     EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERROR_NOT_PLAYING);
-    // Restarting plays from the start again.
+    // Restarting plays from the start again: no further than the time since.
+    const int64_t restarted = monotonicNanoseconds();
     ASSERT_TRUE(BASS_ChannelPlay(handle, true));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_LT(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 44100u * 8 / 2);
+    const uint64_t frame = BASS_ChannelGetPosition(handle, BASS_POS_BYTE) / 8;
+    EXPECT_LE(static_cast<double>(frame), (monotonicNanoseconds() - restarted) * 44100e-9 + 1.0);
 }
 
 TEST_F(AudioLayerTest, PauseHoldsAndStopHoldsThePosition)
@@ -297,7 +301,7 @@ TEST_F(AudioLayerTest, PauseHoldsAndStopHoldsThePosition)
     ASSERT_NE(handle, 0u);
     EXPECT_FALSE(BASS_ChannelPause(handle)); // not playing yet
     ASSERT_TRUE(BASS_ChannelPlay(handle, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) > 0; }));
     ASSERT_TRUE(BASS_ChannelPause(handle));
     const uint64_t paused = BASS_ChannelGetPosition(handle, BASS_POS_BYTE);
     EXPECT_GT(paused, 0u);
@@ -305,7 +309,7 @@ TEST_F(AudioLayerTest, PauseHoldsAndStopHoldsThePosition)
     EXPECT_EQ(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), paused);
 
     ASSERT_TRUE(BASS_ChannelPlay(handle, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) > paused; }));
     ASSERT_TRUE(BASS_ChannelStop(handle));
     const uint64_t stopped = BASS_ChannelGetPosition(handle, BASS_POS_BYTE);
     EXPECT_GT(stopped, paused);
@@ -321,12 +325,13 @@ TEST_F(AudioLayerTest, PositionAdvancesSmoothlyBetweenCallbacks)
     BASS_INFO info{};
     ASSERT_TRUE(BASS_GetInfo(&info));
 
+    // Read until 0.3 s have played (however long the device takes for it).
     const int64_t start = monotonicNanoseconds();
     ASSERT_TRUE(BASS_ChannelPlay(handle, false));
     std::set<uint64_t> seen;
     uint64_t last = 0;
     bool ahead = false, backwards = false;
-    while (monotonicNanoseconds() - start < 300000000) {
+    while (last < 13230u * 8 && monotonicNanoseconds() - start < 10000000000) {
         const uint64_t bytes = BASS_ChannelGetPosition(handle, BASS_POS_BYTE);
         const int64_t elapsed = monotonicNanoseconds() - start;
         backwards |= bytes < last;
@@ -338,8 +343,9 @@ TEST_F(AudioLayerTest, PositionAdvancesSmoothlyBetweenCallbacks)
     }
     EXPECT_FALSE(backwards);
     EXPECT_FALSE(ahead);
+    ASSERT_GE(last, 13230u * 8);
     // A position that only moved at callbacks would take one value per buffer.
-    const double callbacks = 0.3 * 44100 / info.bufferFrames;
+    const double callbacks = 13230.0 / info.bufferFrames;
     EXPECT_GT(static_cast<double>(seen.size()), 3 * callbacks);
 }
 
@@ -354,16 +360,14 @@ TEST_F(AudioLayerTest, ChannelsPlayTogether)
     EXPECT_NE(a, b);
     ASSERT_TRUE(BASS_ChannelPlay(a, false));
     ASSERT_TRUE(BASS_ChannelPlay(b, false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_GT(BASS_ChannelGetPosition(a, BASS_POS_BYTE), 0u);
-    EXPECT_GT(BASS_ChannelGetPosition(b, BASS_POS_BYTE), 0u);
+    EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(a, BASS_POS_BYTE) > 0; }));
+    EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(b, BASS_POS_BYTE) > 0; }));
     // Freeing one leaves the other playing; the freed handle stays invalid.
     EXPECT_TRUE(BASS_StreamFree(a));
     EXPECT_FALSE(BASS_ChannelPlay(a, false));
     EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERROR_BAD_HANDLE);
     const uint64_t before = BASS_ChannelGetPosition(b, BASS_POS_BYTE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_GT(BASS_ChannelGetPosition(b, BASS_POS_BYTE), before);
+    EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(b, BASS_POS_BYTE) > before; }));
 }
 
 TEST_F(AudioLayerTest, StreamsPlayFromTheLayersOwnCopyOfTheBytes)
@@ -388,11 +392,10 @@ TEST_F(AudioLayerTest, StreamsPlayFromTheLayersOwnCopyOfTheBytes)
         ASSERT_NE(handle, 0u);
 
         ASSERT_TRUE(BASS_ChannelPlay(handle, false));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_GT(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 0u);
+        EXPECT_TRUE(eventually([&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) > 0; }));
         EXPECT_TRUE(BASS_ChannelSetPosition(handle, 1000 * AUDIO_FRAME_BYTES, BASS_POS_BYTE));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_GT(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 1000u * AUDIO_FRAME_BYTES);
+        EXPECT_TRUE(eventually(
+            [&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) > 1000u * AUDIO_FRAME_BYTES; }));
         EXPECT_TRUE(BASS_StreamFree(handle));
     }
 }

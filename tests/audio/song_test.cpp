@@ -14,6 +14,7 @@
 #include "core/run_mode.h"
 #include "audio/song.h"
 #include "audio_fixtures.h"
+#include "eventually.h"
 #include "fsys/source.h"
 #include "support/temp_dir.h"
 
@@ -148,7 +149,7 @@ TEST_F(SongTest, BothTypesPlayAndAdvanceWithTheClock)
         const double before = song.getTime();
         const double started = getTime();
         song.play();
-        sleepMs(250);
+        EXPECT_TRUE(eventually([&] { return song.getTime() - before > 0.1; }));
         const double advanced = song.getTime() - before;
         const double elapsed = getTime() - started;
         EXPECT_GT(advanced, 0.1);
@@ -164,8 +165,7 @@ TEST_F(SongTest, ToggleChangesNothing)
     sleepMs(50);
     song.toggle();
     const double playing = song.getTime();
-    sleepMs(100);
-    EXPECT_GT(song.getTime(), playing + 0.05); // still playing
+    EXPECT_TRUE(eventually([&] { return song.getTime() > playing + 0.05; })); // still playing
 
     song.pause();
     const double paused = song.getTime();
@@ -178,7 +178,7 @@ TEST_F(SongTest, PlayAfterPauseContinuesFromThePausedPosition)
 {
     Song song("music/song.wav", 120, Song::SONG_STREAM, 8);
     song.play();
-    sleepMs(200);
+    EXPECT_TRUE(eventually([&] { return song.getTime() > 0.1; }));
     song.pause();
     const double paused = song.getTime();
     EXPECT_GT(paused, 0.1);
@@ -187,7 +187,7 @@ TEST_F(SongTest, PlayAfterPauseContinuesFromThePausedPosition)
 
     const double resumed = getTime();
     song.play();
-    sleepMs(100);
+    EXPECT_TRUE(eventually([&] { return song.getTime() > paused; }));
     const double after = song.getTime();
     EXPECT_GT(after, paused);
     // Neither restarted nor skipped the pause.

@@ -18,6 +18,7 @@
 
 #include "core/clock.h"
 #include "audio/audio_system.h"
+#include "audio/eventually.h" // of the tests
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "fsys/source.h"
@@ -365,8 +366,7 @@ TEST_F(PlayerTest, LoadDemoLogsTheAddressAndPlayStartsTheSong)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
     song->latency = 0.0;
     player.play();
-    sleepMs(150);
-    EXPECT_GT(song->getTime(), 0.05);
+    EXPECT_TRUE(eventually([&] { return song->getTime() > 0.05; }));
 }
 
 TEST_F(PlayerTest, DestroyingEitherSideDetachesIt)
@@ -490,7 +490,7 @@ TEST_F(PlayerTest, DebugPlayerTogglesPausesAndResumes)
     TestDebugPlayer player(*window);
     player.loadDemo(demo.get());
     player.togglePlaying();
-    sleepMs(150);
+    EXPECT_TRUE(eventually([&] { return player.getSongPos() + song->latency > 0.1; }));
     const double playingAt = player.getSongPos();
     EXPECT_GT(playingAt + song->latency, 0.1);
 
@@ -503,11 +503,12 @@ TEST_F(PlayerTest, DebugPlayerTogglesPausesAndResumes)
     player.updateSyncParams(0.0, *player.getParameterMap());
     EXPECT_EQ(player.getParameterMap()->at("p_time"), float(pausedAt));
 
+    const double resumedAt = getTime();
     player.togglePlaying();
-    sleepMs(100);
+    EXPECT_TRUE(eventually([&] { return player.getSongPos() > pausedAt + 0.05; }));
     const double resumed = player.getSongPos();
-    EXPECT_GT(resumed, pausedAt + 0.05);
-    EXPECT_LT(resumed, pausedAt + 1.0); // continued, not restarted or skipped ahead
+    // Continued, not restarted or skipped ahead.
+    EXPECT_LE(resumed, pausedAt + (getTime() - resumedAt) + 1e-3);
 
     player.pause();
     player.pause();
@@ -515,8 +516,7 @@ TEST_F(PlayerTest, DebugPlayerTogglesPausesAndResumes)
     sleepMs(60);
     EXPECT_EQ(player.getSongPos(), held);
     player.togglePlaying(); // after pause() the toggle plays
-    sleepMs(100);
-    EXPECT_GT(player.getSongPos(), held);
+    EXPECT_TRUE(eventually([&] { return player.getSongPos() > held; }));
 }
 
 TEST_F(PlayerTest, DebugPlayerSeeksBySecondsAndRows)
