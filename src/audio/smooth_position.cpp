@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "audio/audio_layer.h"
+#include "core/audio_format.h"
 
 namespace {
 
-constexpr double kNanosecondsPerFrame = 1e9 / AUDIO_OUTPUT_RATE;
+constexpr double kNanosecondsPerFrame = 1e9 / kOutputSampleRate;
 
 } // namespace
 
