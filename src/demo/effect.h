@@ -10,8 +10,8 @@
 
 #include "demo/demo_base.h"
 #include "core/parameter_map.h"
+#include "render/framebuffer.h"
 
-class FBO;
 class MeshStore;
 class TextureStore;
 class ShaderMap;
@@ -30,12 +30,12 @@ struct EffectInput {
 // The shadow map as the post-shading work sees it.
 struct ShadowMapData {
     const glm::mat4* transform = nullptr; // projection x view of the last shadow light
-    GLuint texture = 0;                   // depth texture of the shadow target
+    FBOTexture texture;                   // depth texture of the shadow target
 };
 
 // Work run after the shading pass (the smoke): parameters, input, shadow map and
 // the depth texture of the geometry buffer.
-using PostShadingCallback = std::function<void(ParameterMap&, EffectInput, ShadowMapData, GLuint)>;
+using PostShadingCallback = std::function<void(ParameterMap&, EffectInput, ShadowMapData, FBOTexture)>;
 
 // What an effect reports back.
 struct EffectOutput {

@@ -62,7 +62,7 @@ void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::
 {
     glDepthMask(GL_FALSE);
     Shader* shader = input.shaders->get("skybox");
-    glUseProgram(shader->program->programId);
+    shader->use();
     Pipeline& pipeline = scene->pipeline;
     pipeline.shader = shader;
     pipeline.bindTransformBlock();
@@ -99,7 +99,7 @@ void drawSceneGraph(Scene* scene, ParameterMap& parameters)
 void useGeometryShader(ParameterMap& parameters, EffectInput input)
 {
     Shader* geometry = input.shaders->get("geometry");
-    glUseProgram(geometry->program->programId);
+    geometry->use();
     geometry->setParameters(parameters);
 }
 

@@ -13,10 +13,10 @@ namespace {
 // The blur repeats to widen the glow beyond one kernel.
 constexpr int kBloomIterations = 4;
 
-void bindSource(Shader* shader, int unit, GLuint texture, const char* sampler)
+// Binds entry 0 of `source` to `unit` and points `sampler` there.
+void bindSource(Shader* shader, int unit, const FBO* source, const char* sampler)
 {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    source->bindTexture(0, GL_TEXTURE0 + unit);
     glUniform1i(shader->getUniformLocation(sampler), unit);
 }
 
@@ -33,31 +33,31 @@ void TestDemo::postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scra
 {
     Mesh* quad = meshes.get("quad");
 
-    glBindFramebuffer(GL_FRAMEBUFFER, scratchTarget->framebuffer);
+    scratchTarget->bindFramebuffer();
     glClear(GL_COLOR_BUFFER_BIT);
 
     Shader* bloom = shaders.get("bloom");
-    glUseProgram(bloom->program->programId);
+    bloom->use();
     bloom->setParameters(parameters);
     for (int i = 0; i < kBloomIterations; ++i) {
         FBO* source = i == 0 ? colorTarget : bloomTarget;
-        glBindFramebuffer(GL_FRAMEBUFFER, scratchTarget->framebuffer);
+        scratchTarget->bindFramebuffer();
         setBloomDirection(bloom, 0.0f);
-        bindSource(bloom, 0, source->getTexture(0), "colorbuffer");
+        bindSource(bloom, 0, source, "colorbuffer");
         quad->draw(GL_TRIANGLES);
 
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomTarget->framebuffer);
+        bloomTarget->bindFramebuffer();
         setBloomDirection(bloom, 1.0f);
-        bindSource(bloom, 0, scratchTarget->getTexture(0), "colorbuffer");
+        bindSource(bloom, 0, scratchTarget, "colorbuffer");
         quad->draw(GL_TRIANGLES);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     Shader* post = shaders.get("post");
-    glUseProgram(post->program->programId);
+    post->use();
     post->setParameters(parameters);
-    bindSource(post, 0, colorTarget->getTexture(0), "colorbuffer");
-    bindSource(post, 1, bloomTarget->getTexture(0), "bloombuffer");
+    bindSource(post, 0, colorTarget, "colorbuffer");
+    bindSource(post, 1, bloomTarget, "bloombuffer");
     quad->draw(GL_TRIANGLES);
 
     glEnable(GL_DEPTH_TEST);
@@ -69,22 +69,22 @@ void TestDemo::drawOverlays(ParameterMap& parameters)
     const float alpha = parameters["p_overlay_alpha"];
     const GLint alphaLocation = overlay->getUniformLocation("p_overlay_alpha");
     if (alphaLocation != -1) {
-        glUseProgram(overlay->program->programId);
+        overlay->use();
         glUniform1f(alphaLocation, alpha);
     }
     // Exact comparisons: in-between values of a fading track show nothing.
     static const char* const pictures[] = {"logo", "credits", "greets"};
     for (int id = 1; id <= 3; ++id)
         if (parameters["overlay_id"] == static_cast<float>(id))
-            drawOverlay(textures.get(pictures[id - 1])->textureId, glm::vec2(1.0f), "overlay", glm::vec2(0.0f));
+            drawOverlay(*textures.get(pictures[id - 1]), glm::vec2(1.0f), "overlay", glm::vec2(0.0f));
 }
 
-void TestDemo::drawOverlay(GLuint texture, glm::vec2 scale, const std::string& shaderName, glm::vec2 position)
+void TestDemo::drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName,
+                           glm::vec2 position)
 {
     Shader* shader = shaders.get(shaderName);
-    glUseProgram(shader->program->programId);
-    glActiveTexture(GL_TEXTURE7);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    shader->use();
+    texture.bind(GL_TEXTURE7);
     glUniform1i(shader->getUniformLocation("tex"), 7);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(position, 0.0f));
     model = glm::scale(model, glm::vec3(scale, 1.0f));

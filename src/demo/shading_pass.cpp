@@ -10,10 +10,9 @@
 
 namespace {
 
-void bindSampler(Shader* shader, int unit, GLenum target, GLuint texture, const char* sampler)
+// Points `sampler` at `unit`, where the caller has bound its texture.
+void setSampler(Shader* shader, int unit, const char* sampler)
 {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(target, texture);
     glUniform1i(shader->getUniformLocation(sampler), unit);
 }
 
@@ -28,7 +27,7 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
     std::vector<Light>& lightList = lights != nullptr ? *lights : defaultLights;
 
     Pipeline pipeline;
-    glUseProgram(shader->program->programId);
+    shader->use();
     pipeline.shader = shader;
     pipeline.bindTransformBlock();
     pipeline.bindLightBlock();
@@ -38,13 +37,17 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
 
     static const char* const gbufferSamplers[] = {"albedobuffer", "normalbuffer", "positionbuffer",
                                                   "materialbuffer", "depthbuffer"};
-    for (int unit = 0; unit < 5; ++unit)
-        bindSampler(shader, unit, GL_TEXTURE_2D, geometryBuffer->getTexture(unit), gbufferSamplers[unit]);
-    bindSampler(shader, 5, GL_TEXTURE_2D, shadowTarget->getTexture(0), "shadowbuffer");
-    bindSampler(shader, 7, GL_TEXTURE_3D, colorLuts.at("colorlut_saturate")->textureId, "colorLUT");
+    for (int unit = 0; unit < 5; ++unit) {
+        geometryBuffer->bindTexture(unit, GL_TEXTURE0 + unit);
+        setSampler(shader, unit, gbufferSamplers[unit]);
+    }
+    shadowTarget->bindTexture(0, GL_TEXTURE5);
+    setSampler(shader, 5, "shadowbuffer");
+    colorLuts.at("colorlut_saturate")->bind(GL_TEXTURE7);
+    setSampler(shader, 7, "colorLUT");
 
     glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE, glm::value_ptr(*lightTransform));
     glDisable(GL_DEPTH_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, colorBuffer->framebuffer);
+    colorBuffer->bindFramebuffer();
     quad->draw(GL_TRIANGLES);
 }

@@ -37,8 +37,8 @@ std::array<SmokeParticle, kSmokeParticleCount> makeSmokeParticles(glm::vec3 emit
 }
 
 void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm::vec3 emitter,
-               GLuint depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
-               GLuint shadowTexture, float size)
+               FBOTexture depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
+               FBOTexture shadowTexture, float size)
 {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -51,7 +51,7 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     Shader* shader = input.shaders->get("smoke");
     Texture* noise = input.textures->get("noise1");
 
-    glUseProgram(shader->program->programId);
+    shader->use();
     Pipeline pipeline;
     MatrixStack stack;
     pipeline.shader = shader;
@@ -62,11 +62,9 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     pipeline.model = stack.top();
     pipeline.updateUniforms(camera, scene->lights);
 
-    glActiveTexture(GL_TEXTURE6);
-    glBindTexture(GL_TEXTURE_2D, depthTexture);
+    depthTexture.bind(GL_TEXTURE6);
     glUniform1i(shader->getUniformLocation("depthbuffer"), 6);
-    glActiveTexture(GL_TEXTURE7);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    shadowTexture.bind(GL_TEXTURE7);
     glUniform1i(shader->getUniformLocation("shadowbuffer"), 7);
     glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE,
                        glm::value_ptr(*shadowTransform));
@@ -98,7 +96,7 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
 PostShadingCallback makeSmokeCallback(const std::string& sceneName, const Camera& camera, float size)
 {
     return [sceneName, camera = Camera(camera), size](ParameterMap& parameters, EffectInput input, ShadowMapData shadow,
-                                     GLuint depthTexture) mutable {
+                                     FBOTexture depthTexture) mutable {
         Scene* scene = requireScene(*input.scenes, sceneName);
         const glm::vec3 emitter = requireNamedInstance(scene, sceneName, "_empty.emit")->getPosition();
         drawSmoke(parameters, input, camera, emitter, depthTexture, sceneName, shadow.transform,

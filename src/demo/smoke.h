@@ -23,8 +23,8 @@ std::array<SmokeParticle, kSmokeParticleCount> makeSmokeParticles(glm::vec3 emit
 
 // Draws the smoke of scene `sceneName` into the bound framebuffer.
 void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm::vec3 emitter,
-               GLuint depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
-               GLuint shadowTexture, float size);
+               FBOTexture depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
+               FBOTexture shadowTexture, float size);
 
 // The post-shading work of an effect: the smoke at the scene's "_empty.emit",
 // seen by `camera` (copied now), quads of half-width `size`.

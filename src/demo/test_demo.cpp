@@ -120,7 +120,7 @@ void TestDemo::render(float, ParameterMap params)
     EffectOutput cameraOutput;
     EffectOutput shadowOutput;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, geometryBuffer->framebuffer);
+    geometryBuffer->bindFramebuffer();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     effect(params, input, &cameraOutput);
 
@@ -140,14 +140,13 @@ void TestDemo::render(float, ParameterMap params)
                 continue;
             input.target = shadowBuffer.get();
             input.lightIndex = static_cast<int>(i);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowBuffer->framebuffer);
+            shadowBuffer->bindFramebuffer();
             glClear(GL_DEPTH_BUFFER_BIT);
             glViewport(0, 0, shadowBuffer->width, shadowBuffer->height);
             effect(params, input, &shadowOutput);
             ++lastShadowPassCount;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, geometryBuffer->framebuffer);
-        glViewport(0, 0, geometryBuffer->width, geometryBuffer->height);
+        geometryBuffer->bind();
     }
     lastShadowTransform = shadowOutput.lightTransform;
 
@@ -158,8 +157,8 @@ void TestDemo::render(float, ParameterMap params)
         input.lightIndex = -1;
         ShadowMapData shadow;
         shadow.transform = &shadowOutput.lightTransform;
-        shadow.texture = shadowBuffer->getTexture(0);
-        cameraOutput.postShading(params, input, shadow, geometryBuffer->getTexture(4));
+        shadow.texture = {shadowBuffer.get(), 0};
+        cameraOutput.postShading(params, input, shadow, {geometryBuffer.get(), 4});
     }
 
     postProcess(params, colorBuffer.get(), geometryBuffer.get(), bloomBuffer.get());

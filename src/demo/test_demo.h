@@ -36,7 +36,7 @@ public:
     // Blurs the lit image into the bloom target and composites both to the screen.
     void postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget);
     // Blends a picture over the screen with the named shader.
-    void drawOverlay(GLuint texture, glm::vec2 scale, const std::string& shaderName, glm::vec2 position);
+    void drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName, glm::vec2 position);
 
     // The render targets, for tests and tools that inspect a frame.
     FBO* getGeometryBuffer() const { return geometryBuffer.get(); }

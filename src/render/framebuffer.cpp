@@ -1,7 +1,5 @@
 #include "render/framebuffer.h"
 
-#include <SDL.h>
-
 #include "core/log.h"
 
 bool isDepthFormat(GLenum format)
@@ -22,17 +20,20 @@ FBO::FBO(int width, int height, const FBOFormat* formats, int count)
     : width(width)
     , height(height)
     , count(count > 0 ? count : 0)
-    , textures(static_cast<size_t>(this->count))
 {
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    framebuffer = genFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
+    // All names in one call, then each taken over by its handle.
+    std::vector<GLuint> names(static_cast<size_t>(this->count));
     if (this->count > 0)
-        glGenTextures(this->count, textures.data());
+        glGenTextures(this->count, names.data());
+    for (GLuint name : names)
+        textures.emplace_back(name);
 
     for (int i = 0; i < this->count; ++i) {
         const FBOFormat& entry = formats[i];
         const bool depth = isDepthFormat(entry.internalFormat);
-        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glBindTexture(GL_TEXTURE_2D, textures[i].id());
         globalLog->debug("FBO Texture: 0x%X, %d x %d. Type: %s", entry.internalFormat, entry.width,
                          entry.height, depth ? "DEPTH" : "COLOR");
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry.internalFormat), entry.width,
@@ -51,7 +52,7 @@ FBO::FBO(int width, int height, const FBOFormat* formats, int count)
             attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(drawBuffers.size());
             drawBuffers.push_back(attachment);
         }
-        glFramebufferTexture(GL_FRAMEBUFFER, attachment, textures[i], 0);
+        glFramebufferTexture(GL_FRAMEBUFFER, attachment, textures[i].id(), 0);
     }
 
     // Every colour entry is drawn to; a depth-only framebuffer draws no colour.
@@ -70,25 +71,29 @@ FBO::FBO(int width, int height, const FBOFormat* formats, int count)
         globalLog->error("Framebuffer not complete! Status: 0x%X", status);
 }
 
-FBO::~FBO()
-{
-    // Without a context (the window already closed) there is nothing left to free.
-    if (!SDL_GL_GetCurrentContext())
-        return;
-    if (count > 0)
-        glDeleteTextures(count, textures.data());
-    glDeleteFramebuffers(1, &framebuffer);
-}
+FBO::~FBO() = default;
 
 GLuint FBO::getTexture(int index) const
 {
     if (index < 0 || index >= count)
         globalLog->error("Invalid texture index %d", index);
-    return textures[static_cast<size_t>(index)];
+    return textures[static_cast<size_t>(index)].id();
+}
+
+void FBO::bindTexture(int index, GLenum unit) const
+{
+    const GLuint texture = getTexture(index);
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void FBO::bind() const
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    bindFramebuffer();
     glViewport(0, 0, width, height);
+}
+
+void FBO::bindFramebuffer() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
 }

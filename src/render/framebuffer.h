@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "render/gl_object.h"
+
 // One attachment: a texture of its own size and format.
 struct FBOFormat {
     GLenum internalFormat; // e.g. GL_RGBA8, GL_RGB16F, GL_DEPTH_COMPONENT24
@@ -25,21 +27,39 @@ public:
     FBO(const FBO&) = delete;
     FBO& operator=(const FBO&) = delete;
 
-    // The texture of entry `index`; fatal outside 0 .. count - 1.
+    // The GL texture name of entry `index`; fatal outside 0 .. count - 1.
     GLuint getTexture(int index) const;
+    // Makes `unit` (GL_TEXTURE0 + n) active and binds the texture of entry `index`
+    // to GL_TEXTURE_2D there; fatal outside 0 .. count - 1.
+    void bindTexture(int index, GLenum unit) const;
     // Binds the framebuffer for drawing and sets the viewport to its size.
     void bind() const;
+    // Binds the framebuffer for drawing; the viewport stays as it is.
+    void bindFramebuffer() const;
+    // The GL framebuffer name, for code that inspects the GL's state.
+    GLuint framebufferId() const { return framebuffer.id(); }
 
     // Framebuffer size, for the viewport (each texture has its entry's own size).
     const int width;
     const int height;
     const int count;
-    GLuint framebuffer = 0;
     // The colour attachment enums, in entry order.
     std::vector<GLenum> drawBuffers;
 
 private:
-    std::vector<GLuint> textures;
+    // Declared first so that it goes last, after its attachments.
+    GLFramebuffer framebuffer;
+    std::vector<GLTexture> textures;
+};
+
+// One entry's texture of a framebuffer, as a later pass samples it; valid while
+// the framebuffer lives.
+struct FBOTexture {
+    const FBO* fbo = nullptr;
+    int index = 0;
+
+    // As FBO::bindTexture.
+    void bind(GLenum unit) const { fbo->bindTexture(index, unit); }
 };
 
 // True for the five depth formats (GL_DEPTH_COMPONENT, ..16, ..24, ..32, ..32F).

@@ -59,16 +59,16 @@ void Mesh::createBuffers()
     buffers = std::make_unique<MeshBuffers>();
     buffers->layout = layout;
 
-    glGenVertexArrays(1, &buffers->vao);
-    glBindVertexArray(buffers->vao);
+    buffers->vao = genVertexArray();
+    glBindVertexArray(buffers->vao.id());
     for (GLuint i = 0; i < 4; ++i)
         if (layout.attribEnabled[i])
             glEnableVertexAttribArray(i);
     if (layout.indexed)
-        glGenBuffers(1, &buffers->ibo);
+        buffers->ibo = genBuffer();
 
-    glGenBuffers(1, &buffers->vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers->vbo);
+    buffers->vbo = genBuffer();
+    glBindBuffer(GL_ARRAY_BUFFER, buffers->vbo.id());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
                  GL_STATIC_DRAW);
     for (GLuint i = 0; i < 4; ++i) {
@@ -79,7 +79,7 @@ void Mesh::createBuffers()
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(a.offset)));
     }
     if (layout.indexed) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers->ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers->ibo.id());
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
     }
@@ -88,19 +88,11 @@ void Mesh::createBuffers()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-Mesh::~Mesh()
-{
-    if (!buffers)
-        return;
-    if (layout.indexed)
-        glDeleteBuffers(1, &buffers->ibo);
-    glDeleteBuffers(1, &buffers->vbo);
-    glDeleteVertexArrays(1, &buffers->vao);
-}
+Mesh::~Mesh() = default;
 
 void Mesh::draw(GLenum mode)
 {
-    glBindVertexArray(buffers->vao);
+    glBindVertexArray(buffers->vao.id());
     if (layout.indexed)
         glDrawElements(mode, getIndexCount(), GL_UNSIGNED_INT, nullptr);
     else

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/gl_object.h"
+
 // The one vertex format of every mesh: 13 floats, no gaps.
 struct MeshVertex {
     glm::vec4 position; // location 0
@@ -41,12 +43,13 @@ VertexLayout texturedVertexLayout();
 // Position and colour, not indexed: the tetrahedron.
 VertexLayout colouredVertexLayout();
 
-// The GL objects of one mesh; ibo is 0 when the mesh is not indexed.
+// The GL objects of one mesh; ibo holds nothing when the mesh is not indexed.
+// Deleted in reverse order: index buffer, vertex buffer, vertex array.
 struct MeshBuffers {
     VertexLayout layout;
-    GLuint vao = 0;
-    GLuint vbo = 0;
-    GLuint ibo = 0;
+    GLVertexArray vao;
+    GLBuffer vbo;
+    GLBuffer ibo;
 };
 
 class Mesh {

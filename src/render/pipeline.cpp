@@ -1,6 +1,5 @@
 #include "render/pipeline.h"
 
-#include <SDL.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstdint>
@@ -38,11 +37,10 @@ void put(std::array<unsigned char, N>& data, std::size_t offset, const T& value)
     std::memcpy(data.data() + offset, &value, sizeof(T));
 }
 
-GLuint createBlockBuffer()
+GLBuffer createBlockBuffer()
 {
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    GLBuffer buffer = genBuffer();
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer.id());
     glBufferData(GL_UNIFORM_BUFFER, kUniformBlockSize, nullptr, GL_DYNAMIC_DRAW);
     return buffer;
 }
@@ -52,7 +50,7 @@ GLuint createBlockBuffer()
 Pipeline::Pipeline()
 {
     // The buffers live in the window's GL context: a scene needs the window open.
-    if (!SDL_GL_GetCurrentContext())
+    if (!glContextCurrent())
         globalLog->error("A pipeline needs an OpenGL context: open the window before creating scenes");
     transformBuffer = createBlockBuffer();
     lightBuffer = createBlockBuffer();
@@ -60,18 +58,14 @@ Pipeline::Pipeline()
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &textureUnitCount);
 }
 
-Pipeline::~Pipeline()
-{
-    glDeleteBuffers(1, &transformBuffer);
-    glDeleteBuffers(1, &lightBuffer);
-}
+Pipeline::~Pipeline() = default;
 
 GLuint Pipeline::blockIndex(const char* blockName)
 {
     auto cached = shader->blockIndices.find(blockName);
     if (cached != shader->blockIndices.end())
         return cached->second;
-    GLuint index = glGetUniformBlockIndex(shader->program->programId, blockName);
+    GLuint index = glGetUniformBlockIndex(shader->program->id(), blockName);
     shader->blockIndices.emplace(blockName, index);
     return index;
 }
@@ -84,8 +78,8 @@ void Pipeline::bindTransformBlock()
     transformBlockIndex = static_cast<GLint>(index);
     if (index == GL_INVALID_INDEX)
         return;
-    glUniformBlockBinding(shader->program->programId, index, kTransformBindingPoint);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kTransformBindingPoint, transformBuffer, 0, kUniformBlockSize);
+    glUniformBlockBinding(shader->program->id(), index, kTransformBindingPoint);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kTransformBindingPoint, transformBuffer.id(), 0, kUniformBlockSize);
 }
 
 void Pipeline::bindLightBlock()
@@ -96,8 +90,8 @@ void Pipeline::bindLightBlock()
     lightBlockIndex = static_cast<GLint>(index);
     if (index == GL_INVALID_INDEX)
         return;
-    glUniformBlockBinding(shader->program->programId, index, kLightBindingPoint);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kLightBindingPoint, lightBuffer, 0, kUniformBlockSize);
+    glUniformBlockBinding(shader->program->id(), index, kLightBindingPoint);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kLightBindingPoint, lightBuffer.id(), 0, kUniformBlockSize);
 }
 
 void Pipeline::setScreenSize(Shader* target)
@@ -136,7 +130,7 @@ void Pipeline::updateTransforms(Shader* target, const Camera& camera)
 {
     glUniformMatrix3fv(target->getUniformLocation("normalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glUniformMatrix4fv(target->getUniformLocation("modelMatrix"), 1, GL_FALSE, glm::value_ptr(model));
-    glBindBuffer(GL_UNIFORM_BUFFER, transformBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, transformBuffer.id());
     put(transformData, kViewOffset, camera.view);
     put(transformData, kProjectionOffset, camera.projection);
     put(transformData, kInverseViewOffset, camera.inverseView);
@@ -148,7 +142,7 @@ void Pipeline::updateTransforms(Shader* target, const Camera& camera)
 
 void Pipeline::updateLights(const std::vector<Light>& lights)
 {
-    glBindBuffer(GL_UNIFORM_BUFFER, lightBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, lightBuffer.id());
     for (int element = 0; element < kLightArraySize; ++element)
         put(lightData, element * kLightElementSize + kLightEnabledOffset, std::int32_t{0});
     int counter = 1;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "render/gl_object.h"
+
 class Camera;
 class Light;
 class Shader;
@@ -63,16 +65,21 @@ public:
     glm::mat4 modelView{1.0f};
     Shader* shader = nullptr; // not owned; set by whoever draws
     int nextTextureUnit = kFirstMaterialTextureUnit;
-    GLuint transformBuffer = 0;
-    GLuint lightBuffer = 0;
     GLint transformBlockIndex = -1;
     GLint lightBlockIndex = -1;
     // CPU images of the two buffers, uploaded whole.
     std::array<unsigned char, kUniformBlockSize> lightData{};
     std::array<unsigned char, kUniformBlockSize> transformData{};
 
+    // The GL names of the two buffers, for code that inspects the GL's state.
+    GLuint transformBufferId() const { return transformBuffer.id(); }
+    GLuint lightBufferId() const { return lightBuffer.id(); }
+
 private:
     GLuint blockIndex(const char* blockName);
+
+    GLBuffer transformBuffer;
+    GLBuffer lightBuffer;
 
     int textureUnitCount = 0;      // as the GL reports it
     bool warnedNoUnits = false;

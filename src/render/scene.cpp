@@ -92,7 +92,7 @@ void Scene::render(Pipeline& target, const ParameterMap& parameters)
                 material->bind(target); // warns about the missing shader
             } else {
                 Shader* shader = material->shader;
-                glUseProgram(shader->program->programId);
+                shader->use();
                 shader->setParameters(parameters);
                 material->bind(target);
                 target.updateLights(lights);

@@ -1,29 +1,8 @@
 #include "render/shader.h"
 
-#include <SDL.h>
-
 #include "core/log.h"
 
 namespace {
-// GL objects outlive their context when a script closes the window first; deleting
-// them then would call into no context at all.
-bool glContextCurrent()
-{
-    return SDL_GL_GetCurrentContext() != nullptr;
-}
-
-// A stage object for the length of one build; a linked program keeps its stages
-// attached until the program itself is deleted.
-struct StageObject {
-    explicit StageObject(GLenum type)
-        : id(glCreateShader(type))
-    {
-    }
-    ~StageObject() { glDeleteShader(id); }
-    StageObject(const StageObject&) = delete;
-    StageObject& operator=(const StageObject&) = delete;
-    GLuint id;
-};
 
 constexpr GLsizei kInfoLogSize = 8192;
 
@@ -58,49 +37,50 @@ ShaderProgram::ShaderProgram(const char* source)
     build(vertexText.c_str(), fragmentText.c_str());
 }
 
-ShaderProgram::~ShaderProgram()
+ShaderProgram::~ShaderProgram() = default;
+
+void ShaderProgram::use() const
 {
-    if (programId != 0 && glContextCurrent())
-        glDeleteProgram(programId);
+    glUseProgram(program.id());
 }
 
 bool ShaderProgram::build(const char* vertexText, const char* fragmentText)
 {
-    if (programId != 0)
-        glDeleteProgram(programId);
-    programId = 0;
+    program.reset();
     vertexCompiled = true;
     fragmentCompiled = true;
     linked = false;
 
-    StageObject vertex(GL_VERTEX_SHADER);
-    glShaderSource(vertex.id, 1, &vertexText, nullptr);
-    if (!compileStage(vertex.id, "VS")) {
+    // The stage objects go when the build ends; a linked program keeps them
+    // attached until it is deleted itself.
+    GLShader vertex(glCreateShader(GL_VERTEX_SHADER));
+    glShaderSource(vertex.id(), 1, &vertexText, nullptr);
+    if (!compileStage(vertex.id(), "VS")) {
         vertexCompiled = false;
         return false;
     }
-    StageObject fragment(GL_FRAGMENT_SHADER);
-    glShaderSource(fragment.id, 1, &fragmentText, nullptr);
-    if (!compileStage(fragment.id, "FS")) {
+    GLShader fragment(glCreateShader(GL_FRAGMENT_SHADER));
+    glShaderSource(fragment.id(), 1, &fragmentText, nullptr);
+    if (!compileStage(fragment.id(), "FS")) {
         fragmentCompiled = false;
         return false;
     }
 
-    programId = glCreateProgram();
-    glAttachShader(programId, vertex.id);
-    glAttachShader(programId, fragment.id);
-    glLinkProgram(programId);
+    program = GLProgram(glCreateProgram());
+    const GLuint id = program.id();
+    glAttachShader(id, vertex.id());
+    glAttachShader(id, fragment.id());
+    glLinkProgram(id);
     GLint status = GL_FALSE;
-    glGetProgramiv(programId, GL_LINK_STATUS, &status);
+    glGetProgramiv(id, GL_LINK_STATUS, &status);
     char log[kInfoLogSize];
     GLsizei length = 0;
-    glGetProgramInfoLog(programId, kInfoLogSize, &length, log);
+    glGetProgramInfoLog(id, kInfoLogSize, &length, log);
     if (length > 0)
         globalLog->info("GLSL: %s: %s", "Link", log);
     if (status != GL_TRUE) {
         // An unlinked program cannot be used; keep none.
-        glDeleteProgram(programId);
-        programId = 0;
+        program.reset();
         return false;
     }
     linked = true;
@@ -161,7 +141,7 @@ GLint Shader::getUniformLocation(const std::string& name)
         return found->second;
     if (!program)
         return -1;
-    const GLint location = glGetUniformLocation(program->programId, name.c_str());
+    const GLint location = glGetUniformLocation(program->id(), name.c_str());
     uniformLocations.emplace(name, location);
     return location;
 }

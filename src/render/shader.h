@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "fsys/file.h"
+#include "render/gl_object.h"
 #include "render/shader_preprocessor.h"
 #include "core/parameter_map.h"
 
@@ -33,11 +34,17 @@ public:
     bool build(const char* vertexText, const char* fragmentText);
     // Both stages compiled and the program linked.
     bool isUsable() const { return vertexCompiled && fragmentCompiled && linked; }
+    // Makes this the GL's current program (glUseProgram).
+    void use() const;
+    // The GL program name, 0 when none is kept.
+    GLuint id() const { return program.id(); }
 
-    GLuint programId = 0;
     bool vertexCompiled = false;
     bool fragmentCompiled = false;
     bool linked = false;
+
+private:
+    GLProgram program;
 };
 
 // Compiles a stage object; logs "GLSL: <label>: <log>" whenever the compiler says
@@ -54,6 +61,8 @@ public:
     Shader& operator=(const Shader&) = delete;
 
     std::string getBasename() const;
+    // Makes the current program the GL's current program.
+    void use() const { program->use(); }
     // Recompiles when the file is newer (or always with `force`); a failed
     // recompile keeps the current program and its caches.
     void reload(bool force);

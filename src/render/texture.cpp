@@ -84,7 +84,7 @@ TextureBase::~TextureBase() = default;
 
 void TextureBase::bindTarget(GLenum target)
 {
-    glBindTexture(target, textureId);
+    glBindTexture(target, texture.id());
 }
 
 Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path)
@@ -105,8 +105,8 @@ Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const
         }
     }
 
-    glGenTextures(1, &textureId);
-    glBindTexture(GL_TEXTURE_2D, textureId);
+    texture = genTexture();
+    glBindTexture(GL_TEXTURE_2D, texture.id());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -118,11 +118,6 @@ Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const
     }
     if (mipmaps)
         glGenerateMipmap(GL_TEXTURE_2D);
-}
-
-Texture::~Texture()
-{
-    glDeleteTextures(1, &textureId);
 }
 
 void Texture::bind(GLenum unit)
@@ -154,8 +149,8 @@ Texture3D::Texture3D(int size, bool /*unused*/, GLenum internalFormat, const std
     for (int z = 0; z < size; ++z)
         std::memcpy(texels.data() + z * rowBytes, image.pixels.get() + z * imageRowBytes, rowBytes);
 
-    glGenTextures(1, &textureId);
-    glBindTexture(GL_TEXTURE_3D, textureId);
+    texture = genTexture();
+    glBindTexture(GL_TEXTURE_3D, texture.id());
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
@@ -164,11 +159,6 @@ Texture3D::Texture3D(int size, bool /*unused*/, GLenum internalFormat, const std
     TightUnpacking unpacking;
     glTexImage3D(GL_TEXTURE_3D, 0, static_cast<GLint>(internalFormat), size, size, size, 0, image.format,
                  GL_UNSIGNED_BYTE, texels.data());
-}
-
-Texture3D::~Texture3D()
-{
-    glDeleteTextures(1, &textureId);
 }
 
 void Texture3D::bind(GLenum unit)

@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "render/gl_object.h"
+
 class TextureBase {
 public:
     virtual ~TextureBase();
@@ -19,14 +21,17 @@ public:
     virtual void bindTarget(GLenum target);
     // Makes `unit` (GL_TEXTURE0 + n) active and binds the texture there.
     virtual void bind(GLenum unit) = 0;
+    // The GL texture name, for code that inspects the GL's state.
+    GLuint id() const { return texture.id(); }
 
-    GLuint textureId = 0;
     std::string name; // base name of the image path
     int width = 0;    // of the decoded image, in pixels
     int height = 0;
 
 protected:
     TextureBase() = default;
+
+    GLTexture texture;
 };
 
 // A 2D texture, wrap GL_REPEAT, linear filtering (trilinear with mipmaps).
@@ -35,7 +40,6 @@ public:
     // `path` is relative to the asset source. flipVertically puts the image's bottom
     // row first, as GL expects. The texture is left bound to GL_TEXTURE_2D.
     Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path);
-    ~Texture() override;
     void bind(GLenum unit) override;
 };
 
@@ -46,7 +50,6 @@ class Texture3D : public TextureBase {
 public:
     // The bool is accepted for symmetry with Texture and ignored.
     Texture3D(int size, bool unused, GLenum internalFormat, const std::string& path);
-    ~Texture3D() override;
     void bind(GLenum unit) override;
 };
 

@@ -61,7 +61,7 @@ TEST_F(DemoWorld, EachPassLeavesNoGLError)
         EffectInput input{demo->getGeometryBuffer(), -1, meshes.get(), textures.get(), shaders.get(),
                           &demo->getSceneMap()};
         EffectOutput cameraOutput, shadowOutput;
-        glBindFramebuffer(GL_FRAMEBUFFER, demo->getGeometryBuffer()->framebuffer);
+        demo->getGeometryBuffer()->bindFramebuffer();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         effects[effect](params, input, &cameraOutput);
         EXPECT_NO_GL_ERROR() << "camera pass";
@@ -70,7 +70,7 @@ TEST_F(DemoWorld, EachPassLeavesNoGLError)
 
         input.target = demo->getShadowBuffer();
         input.lightIndex = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, demo->getShadowBuffer()->framebuffer);
+        demo->getShadowBuffer()->bindFramebuffer();
         glClear(GL_DEPTH_BUFFER_BIT);
         glViewport(0, 0, 1024, 1024);
         effects[effect](params, input, &shadowOutput);
@@ -84,14 +84,13 @@ TEST_F(DemoWorld, EachPassLeavesNoGLError)
         if (cameraOutput.postShading) {
             input.lightIndex = -1;
             cameraOutput.postShading(params, input,
-                                     ShadowMapData{&shadowOutput.lightTransform,
-                                                   demo->getShadowBuffer()->getTexture(0)},
-                                     demo->getGeometryBuffer()->getTexture(4));
+                                     ShadowMapData{&shadowOutput.lightTransform, {demo->getShadowBuffer(), 0}},
+                                     {demo->getGeometryBuffer(), 4});
             EXPECT_NO_GL_ERROR() << "smoke";
         }
         demo->postProcess(params, demo->getColorBuffer(), demo->getGeometryBuffer(), demo->getBloomBuffer());
         EXPECT_NO_GL_ERROR() << "bloom and final pass";
-        demo->drawOverlay(textures->get("logo")->textureId, glm::vec2(1.0f), "overlay", glm::vec2(0.0f));
+        demo->drawOverlay(*textures->get("logo"), glm::vec2(1.0f), "overlay", glm::vec2(0.0f));
         EXPECT_NO_GL_ERROR() << "overlay";
     }
 }

@@ -18,7 +18,7 @@ int maxDifference(const std::vector<unsigned char>& a, const std::vector<unsigne
 // screen an eighth of that: level 3), bottom row first like the screen.
 std::vector<unsigned char> screenLevel(Texture* texture)
 {
-    glBindTexture(GL_TEXTURE_2D, texture->textureId);
+    glBindTexture(GL_TEXTURE_2D, texture->id());
     int level = 0;
     GLint w = texture->width, h = texture->height;
     while (w > kTestWidth) {

@@ -35,12 +35,12 @@ TEST(ShaderFiles, EveryEngineShaderCompilesAndLinks)
         EXPECT_TRUE(shader->program->isUsable()) << name;
         // The blocks the pipeline binds are where the contract says.
         if (std::string(name) != "overlay" && std::string(name) != "post" && std::string(name) != "bloom") {
-            EXPECT_NE(glGetUniformBlockIndex(shader->program->programId, "TransformMatrices"), GL_INVALID_INDEX)
+            EXPECT_NE(glGetUniformBlockIndex(shader->program->id(), "TransformMatrices"), GL_INVALID_INDEX)
                 << name;
         }
     }
     GLint size = 0;
-    const GLuint program = shaders.get("shading")->program->programId;
+    const GLuint program = shaders.get("shading")->program->id();
     const GLuint lights = glGetUniformBlockIndex(program, "LightArray");
     ASSERT_NE(lights, GL_INVALID_INDEX);
     glGetActiveUniformBlockiv(program, lights, GL_UNIFORM_BLOCK_DATA_SIZE, &size);

@@ -57,7 +57,7 @@ TEST_P(FramebufferTest, AttachesEveryEntryAndSelectsTheDrawBuffers)
     EXPECT_EQ(fbo.height, 32);
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), fbo.framebuffer);
+    EXPECT_EQ(static_cast<GLuint>(bound), fbo.framebufferId());
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), fbo.getTexture(count - 1));
@@ -139,7 +139,7 @@ TEST(Framebuffer, DrawsIntoEveryColourAttachment)
     glEnable(GL_DEPTH_TEST);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program.programId);
+    program.use();
     glDrawArrays(GL_TRIANGLES, 0, 3);
     EXPECT_NO_GL_ERROR();
 
@@ -167,7 +167,7 @@ TEST(Framebuffer, DestructorFreesTexturesAndFramebuffer)
     GLuint textures[2] = {};
     {
         FBO fbo(16, 8, formats, 2);
-        framebuffer = fbo.framebuffer;
+        framebuffer = fbo.framebufferId();
         textures[0] = fbo.getTexture(0);
         textures[1] = fbo.getTexture(1);
         EXPECT_TRUE(glIsFramebuffer(framebuffer));
@@ -176,6 +176,48 @@ TEST(Framebuffer, DestructorFreesTexturesAndFramebuffer)
     EXPECT_FALSE(glIsFramebuffer(framebuffer));
     EXPECT_FALSE(glIsTexture(textures[0]));
     EXPECT_FALSE(glIsTexture(textures[1]));
+}
+
+// What later passes do with a framebuffer: sample an entry on a unit of their
+// choice, and draw into it with or without taking over the viewport.
+TEST(Framebuffer, BindsItsTexturesAndItselfForLaterPasses)
+{
+    GLContext gl(32, 32);
+    const FBOFormat formats[] = {kRGBA8, kRGB16F, kDepth24};
+    FBO fbo(16, 8, formats, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int index = 0; index < 3; ++index) {
+        const GLenum unit = GL_TEXTURE0 + 2 + index;
+        fbo.bindTexture(index, unit);
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(static_cast<GLenum>(active), unit) << index;
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), fbo.getTexture(index)) << index;
+    }
+    // The handle form binds the same texture.
+    FBOTexture{&fbo, 1}.bind(GL_TEXTURE0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), fbo.getTexture(1));
+
+    glViewport(0, 0, 32, 32);
+    fbo.bindFramebuffer();
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), fbo.framebufferId());
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 32); // left as it was
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fbo.bind();
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), fbo.framebufferId());
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 16);
+    EXPECT_EQ(viewport[3], 8);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST(FramebufferDeathTest, DepthEntryThatIsNotLastEndsTheProcess)
@@ -193,6 +235,7 @@ TEST(FramebufferDeathTest, TextureIndexOutOfRangeEndsTheProcess)
     FBO fbo(16, 8, formats, 2);
     EXPECT_EXIT(fbo.getTexture(2), ::testing::ExitedWithCode(1), "ERROR: Invalid texture index 2");
     EXPECT_EXIT(fbo.getTexture(-1), ::testing::ExitedWithCode(1), "ERROR: Invalid texture index -1");
+    EXPECT_EXIT(fbo.bindTexture(2, GL_TEXTURE0), ::testing::ExitedWithCode(1), "ERROR: Invalid texture index 2");
 }
 
 TEST(FramebufferDeathTest, IncompleteFramebufferEndsTheProcess)

@@ -21,14 +21,14 @@ protected:
     float uniform(Shader* s, const char* name)
     {
         float value = -1;
-        glGetUniformfv(s->program->programId, s->getUniformLocation(name), &value);
+        glGetUniformfv(s->program->id(), s->getUniformLocation(name), &value);
         return value;
     }
 
     int sampler(Shader* s, const char* name)
     {
         int value = -1;
-        glGetUniformiv(s->program->programId, s->getUniformLocation(name), &value);
+        glGetUniformiv(s->program->id(), s->getUniformLocation(name), &value);
         return value;
     }
 };
@@ -40,15 +40,15 @@ TEST_F(MaterialTest, BindSetsShaderBlocksTexturesAndSpecularUniforms)
     Texture* glow = texture("glow", 0, 0, 255);
     Material material("m", lit, colour, glow, 250, 0.75f, glm::vec3(1));
     Pipeline pipeline;
-    glUseProgram(lit->program->programId);
+    lit->use();
     material.bind(pipeline);
 
     EXPECT_EQ(pipeline.shader, lit);
     EXPECT_NE(pipeline.transformBlockIndex, -1);
     EXPECT_NE(pipeline.lightBlockIndex, -1);
     EXPECT_EQ(pipeline.nextTextureUnit, 10);
-    EXPECT_EQ(boundOn(GL_TEXTURE8), colour->textureId);
-    EXPECT_EQ(boundOn(GL_TEXTURE9), glow->textureId);
+    EXPECT_EQ(boundOn(GL_TEXTURE8), colour->id());
+    EXPECT_EQ(boundOn(GL_TEXTURE9), glow->id());
     EXPECT_EQ(sampler(lit, "tex"), 8);
     EXPECT_EQ(sampler(lit, "emitMap"), 9);
     EXPECT_FLOAT_EQ(uniform(lit, "exponent"), 250);
@@ -67,13 +67,13 @@ TEST_F(MaterialTest, ShaderWithoutEmissionSamplerLeavesTheUnitToTheNextMaterial)
     Material b("b", lit, second, firstGlow, 1, 1, glm::vec3(1));
     Pipeline pipeline;
 
-    glUseProgram(flat->program->programId);
+    flat->use();
     a.bind(pipeline);
     EXPECT_EQ(pipeline.nextTextureUnit, 9);
-    EXPECT_EQ(boundOn(GL_TEXTURE9), firstGlow->textureId); // bound, not consumed
-    glUseProgram(lit->program->programId);
+    EXPECT_EQ(boundOn(GL_TEXTURE9), firstGlow->id()); // bound, not consumed
+    lit->use();
     b.bind(pipeline);
-    EXPECT_EQ(boundOn(GL_TEXTURE9), second->textureId);
+    EXPECT_EQ(boundOn(GL_TEXTURE9), second->id());
     EXPECT_EQ(pipeline.nextTextureUnit, 11);
     EXPECT_NO_GL_ERROR();
 }
@@ -83,7 +83,7 @@ TEST_F(MaterialTest, NullPartsAreSkippedAndANullShaderIsWarnedOnce)
     Shader* lit = shader("lit", scene_fixture::litShader());
     Texture* colour = texture("colour", 255, 0, 0);
     Pipeline pipeline;
-    glUseProgram(lit->program->programId);
+    lit->use();
     Material noTextures("bare", lit, nullptr, nullptr, 1, 1, glm::vec3(1));
     noTextures.bind(pipeline);
     EXPECT_EQ(pipeline.nextTextureUnit, 8);
@@ -96,7 +96,7 @@ TEST_F(MaterialTest, NullPartsAreSkippedAndANullShaderIsWarnedOnce)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: Material 'ghost' has no shader: nothing bound\n");
     EXPECT_EQ(pipeline.shader, nullptr);
     EXPECT_EQ(pipeline.nextTextureUnit, 8);
-    EXPECT_NE(boundOn(GL_TEXTURE8), colour->textureId);
+    EXPECT_NE(boundOn(GL_TEXTURE8), colour->id());
     EXPECT_NO_GL_ERROR();
 }
 

@@ -109,20 +109,22 @@ TEST(Mesh, KeepsItsOwnCopyAndFreesItsGLObjects)
     EXPECT_EQ(mesh->getIndices()[1], 1u);
     EXPECT_EQ(mesh->getIndexType(), static_cast<GLenum>(GL_UNSIGNED_INT));
 
-    const MeshBuffers buffers = mesh->getBuffers();
-    ASSERT_TRUE(glIsVertexArray(buffers.vao));
-    ASSERT_TRUE(glIsBuffer(buffers.vbo));
-    ASSERT_TRUE(glIsBuffer(buffers.ibo));
+    const GLuint vao = mesh->getBuffers().vao.id();
+    const GLuint vbo = mesh->getBuffers().vbo.id();
+    const GLuint ibo = mesh->getBuffers().ibo.id();
+    ASSERT_TRUE(glIsVertexArray(vao));
+    ASSERT_TRUE(glIsBuffer(vbo));
+    ASSERT_TRUE(glIsBuffer(ibo));
     GLint size = 0;
-    glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 3 * 52);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     mesh.reset();
-    EXPECT_FALSE(glIsVertexArray(buffers.vao));
-    EXPECT_FALSE(glIsBuffer(buffers.vbo));
-    EXPECT_FALSE(glIsBuffer(buffers.ibo));
+    EXPECT_FALSE(glIsVertexArray(vao));
+    EXPECT_FALSE(glIsBuffer(vbo));
+    EXPECT_FALSE(glIsBuffer(ibo));
 }
 
 const char* const kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
@@ -166,7 +168,7 @@ TEST(MeshStore, AddReplacesAndDestroysThePreviousMesh)
     GLContext gl;
     MeshStore store;
     store.add(std::make_unique<QuadMesh>(), "quad");
-    const GLuint oldVao = store.get("quad")->getBuffers().vao;
+    const GLuint oldVao = store.get("quad")->getBuffers().vao.id();
     store.add(std::make_unique<TetraMesh>(), "quad");
     EXPECT_FALSE(glIsVertexArray(oldVao));
     EXPECT_EQ(store.get("quad")->getVertexCount(), 12);

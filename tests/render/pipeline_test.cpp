@@ -63,11 +63,11 @@ TEST_F(PipelineTest, TransformBlockHoldsTheCameraMatricesAndThePackedNormalMatri
     pipeline.model = glm::translate(glm::mat4(1.0f), glm::vec3(4, 5, 6)) *
                      glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4));
     pipeline.shader = shader("lit", scene_fixture::litShader());
-    glUseProgram(pipeline.shader->program->programId);
+    pipeline.shader->use();
     pipeline.updateMatrices(camera);
     pipeline.updateTransforms(pipeline.shader, camera);
 
-    const std::vector<unsigned char> bytes = bufferBytes(pipeline.transformBuffer);
+    const std::vector<unsigned char> bytes = bufferBytes(pipeline.transformBufferId());
     EXPECT_EQ(read<glm::mat4>(bytes, 0), camera.view);
     EXPECT_EQ(read<glm::mat4>(bytes, 64), camera.projection);
     EXPECT_EQ(read<glm::mat4>(bytes, 128), camera.inverseView);
@@ -81,7 +81,7 @@ TEST_F(PipelineTest, TransformBlockHoldsTheCameraMatricesAndThePackedNormalMatri
 
     // The per-draw uniforms carry the same matrices.
     glm::mat4 model;
-    glGetUniformfv(pipeline.shader->program->programId, pipeline.shader->getUniformLocation("modelMatrix"),
+    glGetUniformfv(pipeline.shader->program->id(), pipeline.shader->getUniformLocation("modelMatrix"),
                    glm::value_ptr(model));
     EXPECT_EQ(model, pipeline.model);
     EXPECT_NO_GL_ERROR();
@@ -91,7 +91,7 @@ TEST_F(PipelineTest, BlocksAreAttachedToTheirBindingPointsOnlyWhereDeclared)
 {
     Pipeline pipeline;
     pipeline.shader = shader("lit", scene_fixture::litShader());
-    const GLuint program = pipeline.shader->program->programId;
+    const GLuint program = pipeline.shader->program->id();
     pipeline.bindTransformBlock();
     pipeline.bindLightBlock();
     ASSERT_NE(pipeline.transformBlockIndex, -1);
@@ -103,9 +103,9 @@ TEST_F(PipelineTest, BlocksAreAttachedToTheirBindingPointsOnlyWhereDeclared)
     EXPECT_EQ(binding, 1);
     GLint buffer = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &buffer);
-    EXPECT_EQ(static_cast<GLuint>(buffer), pipeline.transformBuffer);
+    EXPECT_EQ(static_cast<GLuint>(buffer), pipeline.transformBufferId());
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 1, &buffer);
-    EXPECT_EQ(static_cast<GLuint>(buffer), pipeline.lightBuffer);
+    EXPECT_EQ(static_cast<GLuint>(buffer), pipeline.lightBufferId());
 
     // A shader without the blocks: the invalid index is cached and nothing attached.
     pipeline.shader = shader("bare", scene_fixture::kBareShader);
@@ -126,7 +126,7 @@ TEST_F(PipelineTest, ShadowLightTakesElementZeroAndOthersFollowInOrder)
     const std::vector<Light> lights{enabledLight(1, false), disabled, enabledLight(2, true), enabledLight(3, false)};
     pipeline.updateLights(lights);
 
-    const std::vector<unsigned char> bytes = bufferBytes(pipeline.lightBuffer);
+    const std::vector<unsigned char> bytes = bufferBytes(pipeline.lightBufferId());
     const float expectedTag[3] = {2, 1, 3};
     for (int i = 0; i < 3; ++i) {
         const LightElement e = element(bytes, i);
@@ -140,7 +140,7 @@ TEST_F(PipelineTest, ShadowLightTakesElementZeroAndOthersFollowInOrder)
 
     // A later upload with fewer lights switches the earlier elements off.
     pipeline.updateLights({enabledLight(4, false)});
-    const std::vector<unsigned char> after = bufferBytes(pipeline.lightBuffer);
+    const std::vector<unsigned char> after = bufferBytes(pipeline.lightBufferId());
     EXPECT_EQ(element(after, 0).enabled, 0);
     EXPECT_EQ(element(after, 1).enabled, 1);
     EXPECT_EQ(element(after, 1).position.x, 4);
@@ -163,14 +163,14 @@ TEST_F(PipelineTest, LightsBeyondTheSeventhAreLeftOutWithOneWarning)
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "WARNING: LightArray holds 7 lights besides the shadow light: 3 enabled lights left out\n");
 
-    const std::vector<unsigned char> bytes = bufferBytes(pipeline.lightBuffer);
+    const std::vector<unsigned char> bytes = bufferBytes(pipeline.lightBufferId());
     EXPECT_EQ(element(bytes, 0).position.x, 100);
     for (int i = 1; i < 8; ++i) {
         EXPECT_EQ(element(bytes, i).position.x, static_cast<float>(i)) << "element " << i;
         EXPECT_EQ(element(bytes, i).enabled, 1) << "element " << i;
     }
     GLint size = 0;
-    glBindBuffer(GL_UNIFORM_BUFFER, pipeline.lightBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, pipeline.lightBufferId());
     glGetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 384);
     EXPECT_EQ(sizeof(pipeline.lightData), before.size());
@@ -181,7 +181,7 @@ TEST_F(PipelineTest, MissingSamplerLeavesItsUnitFreeForTheNextTexture)
 {
     Pipeline pipeline;
     pipeline.shader = shader("flat", scene_fixture::flatShader()); // has "tex", lacks "emitMap"
-    glUseProgram(pipeline.shader->program->programId);
+    pipeline.shader->use();
     Texture* red = texture("red", 255, 0, 0);
     Texture* green = texture("green", 0, 255, 0);
 
@@ -193,9 +193,9 @@ TEST_F(PipelineTest, MissingSamplerLeavesItsUnitFreeForTheNextTexture)
     GLint bound = 0;
     glActiveTexture(GL_TEXTURE8);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), green->textureId);
+    EXPECT_EQ(static_cast<GLuint>(bound), green->id());
     GLint sampler = -1;
-    glGetUniformiv(pipeline.shader->program->programId, pipeline.shader->getUniformLocation("tex"), &sampler);
+    glGetUniformiv(pipeline.shader->program->id(), pipeline.shader->getUniformLocation("tex"), &sampler);
     EXPECT_EQ(sampler, 8);
     EXPECT_NO_GL_ERROR();
 }
@@ -204,7 +204,7 @@ TEST_F(PipelineTest, NoUnitBeyondWhatTheGLOffersIsBound)
 {
     Pipeline pipeline;
     pipeline.shader = shader("flat", scene_fixture::flatShader());
-    glUseProgram(pipeline.shader->program->programId);
+    pipeline.shader->use();
     Texture* red = texture("red", 255, 0, 0);
     GLint units = 0;
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
@@ -235,7 +235,7 @@ TEST_F(PipelineTest, CameraAndScreenUniforms)
                                          "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n");
     Shader* s = shader("cam", text);
     pipeline.shader = s;
-    glUseProgram(s->program->programId);
+    s->use();
     Camera camera(glm::vec3(1, 2, 3), glm::vec3(1.5707964f, 0, 0), 1.0f, 0.25f, 75.0f);
     activeSettings.width = 640;
     activeSettings.height = 360;
@@ -244,7 +244,7 @@ TEST_F(PipelineTest, CameraAndScreenUniforms)
 
     auto uniform = [&](const char* name) {
         float v[3] = {0, 0, 0};
-        glGetUniformfv(s->program->programId, s->getUniformLocation(name), v);
+        glGetUniformfv(s->program->id(), s->getUniformLocation(name), v);
         return glm::vec3(v[0], v[1], v[2]);
     };
     EXPECT_EQ(uniform("scenecam.pos"), glm::vec3(1, 2, 3));

@@ -8,7 +8,9 @@
 #include <tcl.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,32 +32,23 @@ proc process_shader {path} {
 }
 )tcl";
 
-// The two blocks as the engine's shaders declare them (std140 gives exactly the
-// engine's offsets: the light element is 48 bytes with the flag at 44).
-inline const char* const kBlocks = R"glsl(
-layout(std140) uniform TransformMatrices {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    mat4 viewProjection;
-};
-struct LightData {
-    vec3 position;
-    vec3 intensity;
-    vec3 direction;
-    int enabled;
-};
-layout(std140) uniform LightArray {
-    LightData lights[8];
-};
-)glsl";
+// The uniforms the engine feeds, the two blocks among them, as its shaders declare
+// them: the text of the engine's shader include, so a layout change there reaches
+// these tests too.
+inline std::string engineUniforms()
+{
+    const std::string path = std::string(BRASK_SOURCE_DIR) + "/data/shaders/include/common.glsl";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    return text.str();
+}
 
 // Samples "tex" and "emitMap": colour = tex * (sum of enabled light intensities) + emission.
 inline std::string litShader()
 {
-    return std::string(kBlocks) + R"glsl(
-uniform mat4 modelMatrix;
+    return engineUniforms() + R"glsl(
 uniform float exponent;
 uniform float specularMultiplier;
 #ifdef VERTEX
@@ -64,7 +57,7 @@ layout(location = 3) in vec2 texcoord;
 out vec2 uv;
 void main() {
     uv = texcoord;
-    gl_Position = viewProjection * modelMatrix * vec4(position.xyz, 1.0);
+    gl_Position = transforms.viewProjection * modelMatrix * vec4(position.xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -74,9 +67,9 @@ uniform sampler2D emitMap;
 layout(location = 0) out vec4 colour;
 void main() {
     vec3 light = vec3(0.0);
-    for (int i = 0; i < 8; ++i)
-        if (lights[i].enabled == 1)
-            light += lights[i].intensity;
+    for (int i = 0; i < MAX_LIGHTS; ++i)
+        if (lightArray.lights[i].enabled == 1)
+            light += lightArray.lights[i].intensity;
     // The specular values only keep their uniforms active; alpha stays 1.
     colour = vec4(texture(tex, uv).rgb * light + texture(emitMap, uv).rgb,
                   clamp(exponent + specularMultiplier, 1.0, 2.0));
@@ -85,25 +78,17 @@ void main() {
 )glsl";
 }
 
-// Samples "tex" only; no light block, no emission sampler.
+// Samples "tex" only; reads no light, no emission sampler.
 inline std::string flatShader()
 {
-    return std::string(R"glsl(
-layout(std140) uniform TransformMatrices {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    mat4 viewProjection;
-};
-uniform mat4 modelMatrix;
+    return engineUniforms() + R"glsl(
 #ifdef VERTEX
 layout(location = 0) in vec4 position;
 layout(location = 3) in vec2 texcoord;
 out vec2 uv;
 void main() {
     uv = texcoord;
-    gl_Position = viewProjection * modelMatrix * vec4(position.xyz, 1.0);
+    gl_Position = transforms.viewProjection * modelMatrix * vec4(position.xyz, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -112,7 +97,7 @@ uniform sampler2D tex;
 layout(location = 0) out vec4 colour;
 void main() { colour = vec4(texture(tex, uv).rgb, 1.0); }
 #endif
-)glsl");
+)glsl";
 }
 
 // Neither block, no sampler, no specular uniforms.

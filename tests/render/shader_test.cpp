@@ -95,11 +95,11 @@ protected:
     }
 
     // RGBA of the middle pixel after drawing the full-screen triangle with `program`.
-    std::vector<uint8_t> drawWith(GLuint program)
+    std::vector<uint8_t> drawWith(const ShaderProgram& program)
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glUseProgram(program);
+        program.use();
         glDrawArrays(GL_TRIANGLES, 0, 3);
         const std::vector<uint8_t> pixels = gl.readPixels();
         const size_t middle = (static_cast<size_t>(gl.height() / 2) * gl.width() + gl.width() / 2) * 4;
@@ -129,7 +129,7 @@ TEST_F(ShaderTest, CompilesWhatTheScriptReturnsForTheAssetRelativePath)
     EXPECT_EQ(map.get("red")->path, "shaders/red.glsl");
     EXPECT_EQ(err, "Loading shader: shaders/red.glsl\nInitialized brask\nprocess_shader: shaders/red.glsl\n");
     EXPECT_EQ(out, "preprocessor.tcl result: ready\n");
-    EXPECT_EQ(drawWith(program->programId), kRed);
+    EXPECT_EQ(drawWith(*program), kRed);
     EXPECT_NO_GL_ERROR();
 }
 
@@ -170,7 +170,7 @@ TEST_F(ShaderTest, CompilerWarningsAreLoggedPerStageAndTheShaderLoads)
     EXPECT_THAT(err, ::testing::ContainsRegex("GLSL: VS: [^\n]*GL_BRASK_vertex_only"));
     EXPECT_THAT(err, ::testing::ContainsRegex("GLSL: FS: [^\n]*GL_BRASK_fragment_only"));
     EXPECT_THAT(err, Not(::testing::ContainsRegex("GLSL: VS: [^\n]*GL_BRASK_fragment_only")));
-    EXPECT_EQ(drawWith(program->programId), kGreen);
+    EXPECT_EQ(drawWith(*program), kGreen);
 }
 
 TEST_F(ShaderTest, ReloadWithoutChangesSkipsEveryShader)
@@ -198,7 +198,7 @@ TEST_F(ShaderTest, ForcedReloadRecompilesAndReportsTheFileTime)
 {
     dir.write("shaders/a.glsl", solidShader("vec4(1.0)"));
     ShaderMap map;
-    const GLuint oldId = map.loadFile("a.glsl")->programId;
+    const GLuint oldId = map.loadFile("a.glsl")->id();
     Shader* shader = map.get("a");
     shader->uniformLocations["cached"] = 3;
     shader->blockIndices["Block"] = 1;
@@ -212,7 +212,7 @@ TEST_F(ShaderTest, ForcedReloadRecompilesAndReportsTheFileTime)
     EXPECT_THAT(err, HasSubstr("process_shader: shaders/a.glsl"));
     EXPECT_TRUE(shader->uniformLocations.empty());
     EXPECT_TRUE(shader->blockIndices.empty());
-    EXPECT_NE(shader->program->programId, oldId);
+    EXPECT_NE(shader->program->id(), oldId);
     EXPECT_FALSE(glIsProgram(oldId)); // the replaced program's GL object is gone
 }
 
@@ -222,13 +222,13 @@ TEST_F(ShaderTest, EditedFileIsRecompiledOnReload)
     ShaderMap map;
     map.loadFile("a.glsl");
     Shader* shader = map.get("a");
-    EXPECT_EQ(drawWith(shader->program->programId), kRed);
+    EXPECT_EQ(drawWith(*shader->program), kRed);
 
     writeNewer("a.glsl", solidShader("vec4(0.0, 1.0, 0.0, 1.0)"));
     ::testing::internal::CaptureStderr();
     map.reloadShaders();
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Reload: shaders/a.glsl last modified: "));
-    EXPECT_EQ(drawWith(shader->program->programId), kGreen);
+    EXPECT_EQ(drawWith(*shader->program), kGreen);
 }
 
 TEST_F(ShaderTest, FailedReloadKeepsTheOldProgramUntilTheFileIsSavedAgain)
@@ -237,7 +237,7 @@ TEST_F(ShaderTest, FailedReloadKeepsTheOldProgramUntilTheFileIsSavedAgain)
     ShaderMap map;
     ShaderProgram* original = map.loadFile("a.glsl");
     Shader* shader = map.get("a");
-    const GLuint originalId = original->programId;
+    const GLuint originalId = original->id();
     EXPECT_EQ(shader->getUniformLocation("p_unused"), -1); // optimised away, still cached
     shader->blockIndices["Block"] = 1;
 
@@ -248,10 +248,10 @@ TEST_F(ShaderTest, FailedReloadKeepsTheOldProgramUntilTheFileIsSavedAgain)
     EXPECT_THAT(err, HasSubstr("GLSL: FS: "));
     EXPECT_THAT(err, HasSubstr("Reload: shaders/a.glsl compilation failed\n"));
     EXPECT_EQ(shader->program.get(), original);
-    EXPECT_EQ(shader->program->programId, originalId);
+    EXPECT_EQ(shader->program->id(), originalId);
     EXPECT_EQ(shader->uniformLocations.count("p_unused"), 1u);
     EXPECT_EQ(shader->blockIndices.count("Block"), 1u);
-    EXPECT_EQ(drawWith(shader->program->programId), kRed);
+    EXPECT_EQ(drawWith(*shader->program), kRed);
 
     // The failed attempt took the file's new time: no retry until it is saved again.
     ::testing::internal::CaptureStderr();
@@ -263,7 +263,7 @@ TEST_F(ShaderTest, FailedReloadKeepsTheOldProgramUntilTheFileIsSavedAgain)
     map.reloadShaders();
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(err, HasSubstr("Reload: shaders/a.glsl last modified: "));
-    EXPECT_EQ(drawWith(shader->program->programId), kGreen);
+    EXPECT_EQ(drawWith(*shader->program), kGreen);
     EXPECT_TRUE(shader->blockIndices.empty());
 }
 
@@ -272,13 +272,13 @@ TEST_F(ShaderTest, TwoFilesWithOneBaseNameShareAnEntry)
     dir.write("shaders/water.glsl", solidShader("vec4(1.0, 0.0, 0.0, 1.0)"));
     dir.write("shaders/water.frag", solidShader("vec4(0.0, 1.0, 0.0, 1.0)"));
     ShaderMap map;
-    const GLuint firstId = map.loadFile("water.glsl")->programId;
+    const GLuint firstId = map.loadFile("water.glsl")->id();
     ShaderProgram* second = map.loadFile("water.frag");
 
     EXPECT_EQ(map.get("water")->path, "shaders/water.frag");
     EXPECT_EQ(map.get("water")->program.get(), second);
     EXPECT_FALSE(glIsProgram(firstId)); // the replaced shader was destroyed with its program
-    EXPECT_EQ(drawWith(second->programId), kGreen);
+    EXPECT_EQ(drawWith(*second), kGreen);
 }
 
 TEST_F(ShaderTest, SetParametersUploadsOnlyPrefixedNamesOfThreeOrMoreCharacters)
@@ -293,7 +293,7 @@ TEST_F(ShaderTest, SetParametersUploadsOnlyPrefixedNamesOfThreeOrMoreCharacters)
     ShaderMap map;
     map.loadFile("params.glsl");
     Shader* shader = map.get("params");
-    const GLuint id = shader->program->programId;
+    const GLuint id = shader->program->id();
     glUseProgram(id);
 
     const ParameterMap params{{"p_time", 1.5f}, {"p_beat", 2.5f}, {"p_", 7.0f},
@@ -384,7 +384,7 @@ TEST_F(ShaderTest, LinkFailureOnReloadKeepsTheOldProgram)
     EXPECT_THAT(err, HasSubstr("GLSL: Link: "));
     EXPECT_THAT(err, HasSubstr("Reload: shaders/a.glsl compilation failed\n"));
     EXPECT_EQ(map.get("a")->program.get(), original);
-    EXPECT_EQ(drawWith(original->programId), kRed);
+    EXPECT_EQ(drawWith(*original), kRed);
 }
 
 TEST_F(ShaderTest, ProgramBuildReportsEachFailure)
@@ -407,7 +407,7 @@ TEST_F(ShaderTest, ProgramBuildReportsEachFailure)
         EXPECT_EQ(program.fragmentCompiled, c.fragment) << c.source;
         EXPECT_EQ(program.linked, c.linked) << c.source;
         EXPECT_FALSE(program.isUsable());
-        EXPECT_EQ(program.programId, 0u); // a failed build keeps no GL program
+        EXPECT_EQ(program.id(), 0u); // a failed build keeps no GL program
     }
     ::testing::internal::GetCapturedStderr();
 }

@@ -108,7 +108,7 @@ TEST_F(TextureTest, LookupImagesRepackIntoACube)
         writeImage(dir, "lut/grade.tga", width, height, 4, pixel);
         Texture3D lookup(32, false, GL_RGBA, "lut/grade.tga");
         EXPECT_EQ(lookup.name, "grade");
-        glBindTexture(GL_TEXTURE_3D, lookup.textureId);
+        glBindTexture(GL_TEXTURE_3D, lookup.id());
         GLint depth = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &depth);
         EXPECT_EQ(depth, 32);
@@ -137,10 +137,10 @@ TEST_F(TextureTest, BindUsesTheGivenUnitAndTarget)
     GLint bound = 0;
     glActiveTexture(GL_TEXTURE0 + 3);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), flat.textureId);
+    EXPECT_EQ(static_cast<GLuint>(bound), flat.id());
     glActiveTexture(GL_TEXTURE0 + 5);
     glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), cube.textureId);
+    EXPECT_EQ(static_cast<GLuint>(bound), cube.id());
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -152,8 +152,8 @@ TEST_F(TextureTest, DestructionFreesTheGLTexture)
     {
         Texture flat(true, false, GL_RGBA, "a.tga");
         Texture3D cube(1, false, GL_RGBA, "a.tga");
-        flatId = flat.textureId;
-        cubeId = cube.textureId;
+        flatId = flat.id();
+        cubeId = cube.id();
         EXPECT_TRUE(glIsTexture(flatId));
         EXPECT_TRUE(glIsTexture(cubeId));
     }
