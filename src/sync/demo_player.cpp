@@ -60,8 +60,13 @@ void DemoPlayer::updateSyncParams(double row, ParameterMap& parameters)
         globalLog->debug("currentDemo is null in %s", "DemoPlayer::updateSyncParams");
         return;
     }
-    // When `parameters` is params itself every name is present already, so the
-    // assignment below never inserts while the loop walks the map.
+    if (&parameters == &params) {
+        // The usual frame: the player's own map, its tracks resolved once.
+        paramTracks.evaluate(params, syncSource.get(), row);
+        paramTracks.writeBuiltIns(params, getTime(), static_cast<float>(currentDemo->getSong().getBeat()));
+        return;
+    }
+    // Another map names the tracks; their values land in params.
     for (const auto& entry : parameters) {
         SyncTrack* track = syncSource ? sync_track_for_name(syncSource.get(), entry.first.c_str()) : nullptr;
         params[entry.first] = track ? sync_track_value(track, row) : 0.0f;
@@ -89,10 +94,12 @@ float DemoPlayer::getTime()
 void DemoPlayer::addParameter(std::string name)
 {
     params.try_emplace(std::move(name), 0.0f);
+    paramTracks.invalidate();
 }
 
 void DemoPlayer::removeParameter(std::string name)
 {
+    paramTracks.invalidate();
     if (params.erase(name) == 0)
         globalLog->warning("Trying to remove non-existent parameter %s", name.c_str());
 }
@@ -100,6 +107,7 @@ void DemoPlayer::removeParameter(std::string name)
 void DemoPlayer::clearParameters()
 {
     params.clear();
+    paramTracks.invalidate();
 }
 
 void DemoPlayer::forgetDemo(PlayableDemo* demo)

@@ -7,6 +7,7 @@
 
 #include "core/parameter_map.h"
 #include "platform/frame_client.h"
+#include "sync/parameter_tracks.h"
 
 class Window;
 class PlayableDemo;
@@ -52,5 +53,7 @@ protected:
     Window& window;
     PlayableDemo* currentDemo = nullptr; // not owned
     std::unique_ptr<SyncSource, void (*)(SyncSource*)> syncSource;
+    // The tracks of params' names, for frames that evaluate params itself.
+    ParameterTracks paramTracks;
     bool playing = false;
 };

@@ -161,6 +161,41 @@ int sync_key_search(const SyncTrack* track, int row)
     return -lo - 1;
 }
 
+namespace {
+
+// True when key `i` (-1: before the first key) is the last one at or before `row`.
+bool isFloor(const std::vector<SyncKey>& keys, long long i, int row)
+{
+    const long long n = static_cast<long long>(keys.size());
+    if (i < -1 || i >= n)
+        return false;
+    if (i >= 0 && keys[size_t(i)].row > row)
+        return false;
+    return i + 1 == n || row < keys[size_t(i + 1)].row;
+}
+
+} // namespace
+
+int sync_key_floor(const SyncTrack* track, int row)
+{
+    const int i = sync_key_search(track, row);
+    return i >= 0 ? i : -i - 2;
+}
+
+int sync_key_floor_from(const SyncTrack* track, int row, int& cursor)
+{
+    // Playback stays on a key or moves to the next; scrubbing back moves to the
+    // previous one. Anything else is a jump.
+    for (const long long i : {(long long)cursor, cursor + 1LL, cursor - 1LL}) {
+        if (isFloor(track->keys, i, row)) {
+            cursor = static_cast<int>(i);
+            return cursor;
+        }
+    }
+    cursor = sync_key_floor(track, row);
+    return cursor;
+}
+
 float sync_track_value(SyncTrack* track, double row)
 {
     const std::vector<SyncKey>& keys = track->keys;
@@ -178,12 +213,9 @@ float sync_track_value(SyncTrack* track, double row)
     else
         irow = static_cast<int>(floored);
 
-    int i = sync_key_search(track, irow);
-    if (i < 0) {
-        i = -i - 2;
-        if (i < 0)
-            return keys.front().value;
-    }
+    const int i = sync_key_floor_from(track, irow, track->cursor);
+    if (i < 0)
+        return keys.front().value;
     if (i > static_cast<int>(keys.size()) - 2)
         return keys.back().value;
 

@@ -31,6 +31,11 @@ struct SyncTrack {
     std::vector<SyncKey> keys; // ascending by row
     // Set once a key of unknown type has been reported, so a bad file warns once.
     bool bad_type_reported = false;
+    // The key the last evaluation started from (-1: before the first key), so
+    // playback finds its key without bisecting. Only a hint: each evaluation
+    // checks it against the keys, so edits and reloads never make it wrong, and
+    // a value outside -1..N-1 just makes the next evaluation bisect.
+    int cursor = 0;
 };
 
 // Bytes of the count and of one key in a track file.
@@ -62,7 +67,15 @@ int sync_save_track_file(const SyncTrack* track, const char* path);
 // for `row` would be inserted at.
 int sync_key_search(const SyncTrack* track, int row);
 
-// The track's value at a (fractional) row; 0.0 without keys.
+// Index of the last key at or before `row`, or -1 when every key comes after
+// it; by bisection.
+int sync_key_floor(const SyncTrack* track, int row);
+// The same, trying `cursor` and the keys on either side of it before bisecting;
+// leaves the answer in `cursor`.
+int sync_key_floor_from(const SyncTrack* track, int row, int& cursor);
+
+// The track's value at a (fractional) row; 0.0 without keys. Follows the
+// track's cursor, so evaluating rows in order costs no search.
 float sync_track_value(SyncTrack* track, double row);
 
 // Name of a key type ("step", "linear", "smooth", "ramp"), or null when invalid.

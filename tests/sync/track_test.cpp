@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -141,6 +142,103 @@ TEST(SyncKeySearch, AgreesWithALinearScanOverManyKeys)
         else
             ASSERT_EQ(sync_key_search(&t.track, row), -expected - 1) << row;
     }
+}
+
+namespace {
+
+uint32_t bitsOf(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Index of the last key at or before `row`, or -1, by a linear scan.
+int floorByScan(const std::vector<SyncKey>& keys, int row)
+{
+    int i = -1;
+    while (i + 1 < int(keys.size()) && keys[i + 1].row <= row)
+        ++i;
+    return i;
+}
+
+std::vector<double> stepping(double from, double to, double step)
+{
+    std::vector<double> rows;
+    for (double row = from; step > 0 ? row <= to : row >= to; row += step)
+        rows.push_back(row);
+    return rows;
+}
+
+} // namespace
+
+// A track that keeps its cursor from row to row gives bit for bit what bisection
+// gives, whatever order the rows come in.
+TEST(SyncTrackCursor, FollowingTheCursorGivesWhatBisectionGives)
+{
+    std::vector<SyncKey> keys;
+    const int types[] = {SYNC_KEY_STEP, SYNC_KEY_LINEAR, SYNC_KEY_SMOOTH, SYNC_KEY_RAMP};
+    for (int k = 0, row = -40; k < 200; ++k, row += 1 + (k * 7) % 5)
+        keys.push_back({row, float((k * 37) % 23) - 11.5f, types[k % 4]});
+    const int first = keys.front().row;
+    const int last = keys.back().row;
+    const double inf = std::numeric_limits<double>::infinity();
+
+    std::vector<double> jumps;
+    for (int i = 0; i < 300; ++i)
+        jumps.push_back(first - 10 + (i * 7919) % (last - first + 20) + 0.25 * (i % 4));
+
+    struct Case {
+        const char* name;
+        std::vector<double> rows;
+    } cases[] = {
+        {"forward in fractional steps", stepping(first - 5, last + 5, 0.43)},
+        {"forward a whole row at a time", stepping(first - 2, last + 2, 1.0)},
+        {"forward several keys at a time", stepping(first, last, 13.5)},
+        {"backward in fractional steps", stepping(last + 5, first - 5, -0.37)},
+        {"backward a whole row at a time", stepping(last + 2, first - 2, -1.0)},
+        {"jumping about", jumps},
+        {"from one end to the other and back",
+            {double(last), double(first), double(last), last + 100.0, first - 100.0, double(first), last - 0.5}},
+        {"out of range and not a number", {0.0, inf, -inf, 1e30, 0.0, std::nan(""), 3.5, -1e30, 5.0}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncTrack followed{"followed", keys};
+        SyncTrack bisected{"bisected", keys};
+        for (const double row : c.rows) {
+            bisected.cursor = INT_MIN; // no hint: bisect every time
+            ASSERT_EQ(bitsOf(sync_track_value(&followed, row)), bitsOf(sync_track_value(&bisected, row))) << row;
+            if (std::abs(row) < 1e9) { // a row the test can convert as the track does
+                const int irow = int(std::floor(row));
+                ASSERT_EQ(sync_key_floor(&followed, irow), floorByScan(keys, irow)) << row;
+                ASSERT_EQ(followed.cursor, floorByScan(keys, irow)) << row;
+            }
+        }
+    }
+}
+
+// The cursor is only a hint: keys replaced under it (an edit, a reload) never
+// lead it astray, nor out of the keys.
+TEST(SyncTrackCursor, ReplacedKeysAreFollowedAtOnce)
+{
+    SyncTrack track{"edited", {{0, 0, SYNC_KEY_LINEAR}, {10, 10, SYNC_KEY_LINEAR}, {20, 20, SYNC_KEY_LINEAR},
+                                  {30, 30, SYNC_KEY_STEP}}};
+    EXPECT_EQ(sync_track_value(&track, 25.0), 25.0f);
+    EXPECT_EQ(track.cursor, 2);
+
+    track.keys = {{0, 100, SYNC_KEY_STEP}}; // fewer keys than the cursor's index
+    EXPECT_EQ(sync_track_value(&track, 25.0), 100.0f);
+    EXPECT_EQ(track.cursor, 0);
+
+    track.keys = {{24, 0, SYNC_KEY_LINEAR}, {26, 2, SYNC_KEY_LINEAR}}; // the cursor's key moved
+    EXPECT_EQ(sync_track_value(&track, 25.5), 1.5f);
+    track.keys.clear();
+    EXPECT_EQ(sync_track_value(&track, 25.5), 0.0f);
+    track.keys = {{30, 4, SYNC_KEY_STEP}, {40, 5, SYNC_KEY_STEP}};
+    EXPECT_EQ(sync_track_value(&track, 25.5), 4.0f); // before the first key
+    EXPECT_EQ(track.cursor, -1);
 }
 
 TEST(SyncTrackFile, SaveAndLoadKeepEveryFieldAndSignExtendTheType)
