@@ -5,6 +5,7 @@
 #include "audio/audio_layer.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/startup_times.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr uint32_t kExpectedVersion = 0x204;
 
 void initializeSystem()
 {
+    const StartupPhase phase("audio device");
     startClock();
     audioInit();
 }

@@ -4,10 +4,12 @@
 
 #include "audio/audio_layer.h"
 #include "core/log.h"
+#include "core/startup_times.h"
 
 Song::Song(std::string path, double bpm, SongType songtype, int rows_per_beat)
     : file(std::move(path)), bpm(bpm), rows_per_beat(rows_per_beat), songtype(songtype)
 {
+    const StartupPhase phase("song");
     globalLog->info("Loading song %s", file.getFullPath().c_str());
     const auto size = static_cast<uint64_t>(file.getSize());
     if (songtype == SONG_STREAM)

@@ -11,6 +11,7 @@
 
 #include "platform/launch_settings.h"
 #include "core/log.h"
+#include "core/startup_times.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ Window::~Window()
 
 void Window::open()
 {
+    const StartupPhase phase("window");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0)
         globalLog->error("Can't initialize SDL!");
     input = std::make_unique<Input>();
@@ -172,9 +174,13 @@ void Window::draw()
 {
     if (!player)
         return;
-    player->update();
-    player->draw();
-    SDL_GL_SwapWindow(sdlWindow.get());
+    {
+        const StartupPhase phase("first frame"); // nothing once reported
+        player->update();
+        player->draw();
+        SDL_GL_SwapWindow(sdlWindow.get());
+    }
+    reportStartupTimes();
 }
 
 void Window::exitLoop()

@@ -1,6 +1,7 @@
 #include "render/framebuffer.h"
 
 #include "core/log.h"
+#include "core/startup_times.h"
 
 bool isDepthFormat(GLenum format)
 {
@@ -21,6 +22,7 @@ FBO::FBO(int width, int height, const FBOFormat* formats, int count)
     , height(height)
     , count(count > 0 ? count : 0)
 {
+    const StartupPhase phase("framebuffers");
     framebuffer = genFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
     // All names in one call, then each taken over by its handle.

@@ -2,6 +2,7 @@
 
 #include "fsys/source.h"
 #include "core/log.h"
+#include "core/startup_times.h"
 
 #include <chrono>
 #include <cstddef>
@@ -157,6 +158,7 @@ MeshStore::~MeshStore() = default;
 
 int MeshStore::loadAssets()
 {
+    const StartupPhase phase("meshes");
     const std::string meshDir = "meshes/";
     std::vector<std::string> files;
     fsys::listDirectoryFiles(meshDir, files);

@@ -1,6 +1,7 @@
 #include "render/shader.h"
 
 #include "core/log.h"
+#include "core/startup_times.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ ShaderMap::~ShaderMap() = default;
 
 ShaderProgram* ShaderMap::loadFile(const std::string& filename)
 {
+    const StartupPhase phase("shaders");
     const std::string path = "shaders/" + filename;
     globalLog->info("Loading shader: %s", path.c_str());
     auto shader = std::make_unique<Shader>(path);

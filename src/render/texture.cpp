@@ -3,6 +3,7 @@
 #include "fsys/file.h"
 #include "fsys/source.h"
 #include "core/log.h"
+#include "core/startup_times.h"
 
 #include <SOIL/SOIL.h>
 
@@ -172,6 +173,7 @@ TextureStore::~TextureStore() = default;
 
 int TextureStore::loadTextureAssets()
 {
+    const StartupPhase phase("textures");
     const std::string textureDir = "textures/";
     std::vector<std::string> files;
     fsys::listDirectoryFiles(textureDir, files);
