@@ -23,14 +23,19 @@ usage() {
 join() {
   out=$1; audio=$2; shift 2
   list=$(mktemp "${TMPDIR:-/tmp}/brask-join.XXXXXX")
-  # Each segment lasts exactly its frames: its own sound track, a little longer
-  # or shorter, must not shift the pictures of the next one.
+  # Only the segments' pictures, copied: their own sound (and its encoder's
+  # start-up delay) must not shift the pictures. Each lasts exactly its frames.
+  pictures=$(mktemp -d "${TMPDIR:-/tmp}/brask-join.XXXXXX")
+  k=0
   for segment in "$@"; do
+    k=$((k + 1))
+    ffmpeg -hide_banner -nostdin -loglevel error -y -i "$segment" -map 0:v -c copy "$pictures/$k.mkv" ||
+      { rm -rf "$pictures" "$list"; echo "export.sh: cannot read $segment" >&2; exit 1; }
     info=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets,r_frame_rate \
       -of default=noprint_wrappers=1 "$segment")
     duration=$(echo "$info" | awk -F= '/^r_frame_rate=/ { split($2, r, "/") } /^nb_read_packets=/ { n = $2 }
       END { printf "%.9f", n * r[2] / r[1] }')
-    printf "file '%s'\nduration %s\n" "$(realpath "$segment")" "$duration" >>"$list"
+    printf "file '%s'\nduration %s\n" "$pictures/$k.mkv" "$duration" >>"$list"
   done
   case $out in
     *.mp4) format="-f mp4 -movflags +faststart" ;;
@@ -40,11 +45,11 @@ join() {
   # shellcheck disable=SC2086
   if ! ffmpeg -hide_banner -nostdin -loglevel error -y -f concat -safe 0 -i "$list" -i "$audio" \
       -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k $format "$out.part"; then
-    rm -f "$list" "$out.part"
+    rm -rf "$list" "$pictures" "$out.part"
     echo "export.sh: joining the segments into $out failed" >&2
     exit 1
   fi
-  rm -f "$list"
+  rm -rf "$list" "$pictures"
   mv "$out.part" "$out"
 }
 
