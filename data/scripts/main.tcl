@@ -10,6 +10,10 @@
 #
 # Environment: BRASK_DEMO_SONG names another music file below data/ to play
 # instead of the demo's song (e.g. music/short.xm, two seconds, for quick runs).
+#
+# Command line: with --export FILE (the engine's options are in the array
+# engineOptions) the demo is not played but rendered into FILE, frame by frame,
+# offscreen, by a fixed-step player.
 
 setAssetSource $SOURCE_DIR data/
 source [buildDataPath music/song.tcl]
@@ -78,8 +82,31 @@ proc material {name texture emission exponent multiplier} {
 
 # --- system, window, music ----------------------------------------------------
 
+set exporting [expr {$engineOptions(export) ne ""}]
+if {$exporting} {
+    # An export renders the song's samples itself: nothing plays through a device.
+    set env(BRASK_SILENT_AUDIO) 1
+}
 initializeSystem
-set window [new_Window [inquireLaunchSettings "Echoes of the Titans"]]
+if {$exporting} {
+    # Nobody to ask: the picture size comes from the command line.
+    set window [new_Window [new_Settings $engineOptions(width) $engineOptions(height) 0 0 "Echoes of the Titans"]]
+} else {
+    set window [new_Window [inquireLaunchSettings "Echoes of the Titans"]]
+}
+# The player and the export come first, so that an output that cannot be
+# written is reported before anything is loaded.
+if {$exporting} {
+    set to [expr {$engineOptions(to) eq "" ? -1 : $engineOptions(to)}]
+    set player [new_FixedStepPlayer $window $engineOptions(fps) $engineOptions(from) $to]
+    set export [new_Export $window $player $engineOptions(export)]
+    if {$engineOptions(frames) ne ""} {
+        lassign [split $engineOptions(frames) :] first end
+        Export_setFrames $export $first $end
+    }
+} else {
+    set player [new_ReleasePlayer $window]
+}
 loginfo [Window_getGPUInfoString $window]
 
 set song_path $demo_song
@@ -176,7 +203,6 @@ addSceneMapEntry $scenemap pate $pate
 addSceneMapEntry $scenemap rooms $rooms
 addSceneMapEntry $scenemap matelija $matelija
 
-set player [new_ReleasePlayer $window]
 DemoPlayer_loadDemo $player $demo
 # One parameter per sync track file data/sync/trak_NAME.track.
 foreach file [list_files sync/] {
@@ -185,16 +211,22 @@ foreach file [list_files sync/] {
     }
 }
 
-DemoPlayer_play $player
-set params [DemoPlayer_getParameterMap $player]
-while {[Window_processEvents $window]} {
-    DemoPlayer_updateSyncParams $player [Song_getRow $song] $params
-    Window_draw $window
+set status 0
+if {$exporting} {
+    set status [Export_run $export]
+    delete_Export $export
+} else {
+    DemoPlayer_play $player
+    set params [DemoPlayer_getParameterMap $player]
+    while {[Window_processEvents $window]} {
+        DemoPlayer_updateSyncParams $player [Song_getRow $song] $params
+        Window_draw $window
+    }
 }
 
 # --- shut-down ------------------------------------------------------------------------
 
-delete_ReleasePlayer $player
+delete_DemoPlayer $player
 delete_DemoBase $demo
 foreach scene [list $pate $rooms $matelija] {
     delete_Scene $scene
@@ -207,4 +239,4 @@ delete_MeshStore $meshes
 delete_Song $song
 delete_Window $window
 cleanupSystem
-exit 0
+exit $status

@@ -16,3 +16,4 @@
 %include "sync/sync.i"
 %include "render/render.i"
 %include "demo/demo.i"
+%include "export/export.i"

@@ -4,6 +4,7 @@
 #include "sync/debug_player.h"
 #include "sync/demo_player.h"
 #include "core/parameter_map.h"
+#include "sync/fixed_step_player.h"
 #include "sync/release_player.h"
 %}
 
@@ -54,5 +55,21 @@ class ReleasePlayer : public DemoPlayer {
 public:
     ReleasePlayer(Window& win);
     ~ReleasePlayer();
+    void updateSyncTime(double row);
+};
+
+class FixedStepPlayer : public DemoPlayer {
+public:
+    FixedStepPlayer(Window& win, int fps, double from, double to);
+    ~FixedStepPlayer();
+    void setFrame(int frame);
+    int getFrame() const;
+    int getFps() const;
+    double getFrom() const;
+    double frameTime(int frame) const;
+    int frameCount();
+    double getRow();
+    float getTime();
+    void updateUI();
     void updateSyncTime(double row);
 };

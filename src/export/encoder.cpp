@@ -1,0 +1,182 @@
+#include "export/encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+// A pipe whose ends sit above the descriptors the child is given, so that
+// moving them into place never lands on an end that is still in use.
+bool makePipe(int& readEnd, int& writeEnd)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    readEnd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+    writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    close(fds[0]);
+    close(fds[1]);
+    return readEnd >= 0 && writeEnd >= 0;
+}
+
+void closeIfOpen(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string findOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / program;
+        if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate))
+            return candidate.string();
+        start = end + 1;
+    }
+    return "";
+}
+
+Encoder::Encoder(const std::string& program, const std::vector<std::string>& arguments, bool video,
+                 std::string& error)
+{
+    const std::string executable = findOnPath(program);
+    if (executable.empty()) {
+        error = program + " not found on PATH";
+        return;
+    }
+    int videoRead = -1;
+    int audioRead = -1;
+    if ((video && !makePipe(videoRead, videoPipe)) || !makePipe(audioRead, audioPipe)) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        closeIfOpen(videoRead);
+        closeIfOpen(audioRead);
+        closeIfOpen(videoPipe);
+        closeIfOpen(audioPipe);
+        return;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (video)
+        posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoInput);
+    posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioInput);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeIfOpen(videoRead);
+    closeIfOpen(audioRead);
+    if (result != 0) {
+        pid = -1;
+        error = "cannot start " + executable + ": " + std::strerror(result);
+        closeIfOpen(videoPipe);
+        closeIfOpen(audioPipe);
+    }
+}
+
+Encoder::~Encoder()
+{
+    abort();
+}
+
+void Encoder::abort()
+{
+    closeIfOpen(videoPipe);
+    closeIfOpen(audioPipe);
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid = -1;
+}
+
+bool Encoder::writeVideo(const void* data, size_t size)
+{
+    return videoPipe >= 0 && writeAll(videoPipe, data, size);
+}
+
+void Encoder::closeVideo()
+{
+    closeIfOpen(videoPipe);
+}
+
+int Encoder::takeAudioDescriptor()
+{
+    const int fd = audioPipe;
+    audioPipe = -1;
+    return fd;
+}
+
+bool Encoder::finish(int& exitStatus)
+{
+    closeIfOpen(videoPipe);
+    closeIfOpen(audioPipe);
+    exitStatus = -1;
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    if (done < 0)
+        return false;
+    if (WIFEXITED(status))
+        exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        exitStatus = 128 + WTERMSIG(status);
+    return exitStatus == 0;
+}

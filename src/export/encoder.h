@@ -1,0 +1,51 @@
+// The ffmpeg program as the export's encoder: pictures go to it through one
+// pipe, samples through another, so rendering and encoding run side by side.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Encoder {
+public:
+    // File descriptors the program reads: raw pictures, raw samples.
+    static constexpr int kVideoInput = 3;
+    static constexpr int kAudioInput = 4;
+
+    // Starts `program` with `arguments`; it reads pictures from kVideoInput
+    // (when `video`) and samples from kAudioInput. It runs in a process group of
+    // its own, so Ctrl+C at the terminal reaches the engine only and the engine
+    // decides how the file ends. On failure, `error` says why.
+    Encoder(const std::string& program, const std::vector<std::string>& arguments, bool video, std::string& error);
+    // Stops a program that was not finished (see abort).
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    bool running() const { return pid > 0; }
+    // Kills the program and waits for it; its output is the caller's to remove.
+    void abort();
+    // Writes all `size` bytes; false once the program stopped reading.
+    bool writeVideo(const void* data, size_t size);
+    // Hands over the write end of the sample pipe to the thread that feeds it,
+    // which closes it when done; -1 after the first call.
+    int takeAudioDescriptor();
+    // Ends the picture input: the program sees the end of the pictures.
+    void closeVideo();
+    // Ends both inputs and waits for the program: true when it exited with status 0.
+    bool finish(int& exitStatus);
+
+private:
+    pid_t pid = -1;
+    int videoPipe = -1;
+    int audioPipe = -1;
+};
+
+// Writes all of `data` to `fd`, retrying after signals; false on any other failure.
+bool writeAll(int fd, const void* data, size_t size);
+
+// The full path of `program` on PATH, or empty when it is not there.
+std::string findOnPath(const std::string& program);

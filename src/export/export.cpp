@@ -1,0 +1,332 @@
+#include "export/export.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "audio/song.h"
+#include "audio/song_audio.h"
+#include "core/audio_format.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "export/audio_feed.h"
+#include "export/encoder.h"
+#include "export/frame_reader.h"
+#include "export/progress.h"
+#include "platform/window.h"
+#include "sync/fixed_step_player.h"
+#include "sync/playable_demo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Frames read back while later ones render: enough that mapping a buffer never
+// waits for its copy.
+constexpr int kReadbackDepth = 3;
+constexpr int kInterruptedStatus = 130;
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Ctrl+C (or a polite kill, SIGTERM) asks the export to stop after the frame
+// being drawn; the encoder, in a process group of its own, never sees it. A dead encoder shows as a
+// failed write instead of killing the engine. Both last as long as the scope.
+// A signal handler can only reach a flag of static storage.
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void requestInterrupt(int)
+{
+    interruptRequested = 1;
+}
+
+class SignalScope {
+public:
+    SignalScope()
+    {
+        interruptRequested = 0;
+        struct sigaction action {};
+        action.sa_handler = requestInterrupt;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInterrupt);
+        sigaction(SIGTERM, &action, &previousTerminate);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &previousPipe);
+    }
+    ~SignalScope()
+    {
+        sigaction(SIGINT, &previousInterrupt, nullptr);
+        sigaction(SIGTERM, &previousTerminate, nullptr);
+        sigaction(SIGPIPE, &previousPipe, nullptr);
+    }
+    SignalScope(const SignalScope&) = delete;
+    SignalScope& operator=(const SignalScope&) = delete;
+
+    bool interrupted() const { return interruptRequested != 0; }
+
+private:
+    struct sigaction previousInterrupt {};
+    struct sigaction previousTerminate {};
+    struct sigaction previousPipe {};
+};
+
+// Where the encoder writes while it works; renamed to the final name when done.
+std::string temporaryPath(Export::Kind kind, const std::string& path)
+{
+    return kind == Export::PICTURES ? (fs::path(path) / "audio.wav.part").string() : path + ".part";
+}
+
+std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& path, int width, int height, int fps,
+                                          int firstFrame)
+{
+    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    if (kind != Export::SOUND) {
+        args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+                                 std::to_string(width) + "x" + std::to_string(height), "-framerate",
+                                 std::to_string(fps), "-i", "pipe:" + std::to_string(Encoder::kVideoInput)});
+    }
+    // The samples of a frame come only once its picture is written: ffmpeg must
+    // not read ahead to learn about a stream whose format it is told.
+    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
+                             std::to_string(kOutputSampleRate), "-ac", "2", "-i",
+                             "pipe:" + std::to_string(Encoder::kAudioInput)});
+    const std::string temporary = temporaryPath(kind, path);
+    const std::string audioInput = kind == Export::SOUND ? "0:a" : "1:a";
+    switch (kind) {
+    case Export::VIDEO:
+        // OpenGL rows run bottom to top.
+        args.insert(args.end(), {"-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", "medium",
+                                 "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+        if (endsWith(path, ".mp4"))
+            args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+        else
+            args.insert(args.end(), {"-f", "matroska"});
+        break;
+    case Export::PICTURES:
+        args.insert(args.end(), {"-map", "0:v", "-vf", "vflip", "-pix_fmt", "rgb24", "-f", "image2",
+                                 "-atomic_writing", "1", "-start_number", std::to_string(firstFrame),
+                                 (fs::path(path) / "%06d.png").string(), "-map", "1:a"});
+        [[fallthrough]];
+    case Export::SOUND:
+        if (kind == Export::SOUND)
+            args.insert(args.end(), {"-map", audioInput});
+        args.insert(args.end(), {"-c:a", "pcm_s16le", "-f", "wav"});
+        break;
+    }
+    args.push_back(temporary);
+    return args;
+}
+
+double megabytes(uintmax_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+Export::Export(Window& window, FixedStepPlayer& player, std::string path)
+    : window(window)
+    , player(player)
+    , path(std::move(path))
+{
+    const std::string& p = this->path;
+    std::error_code ec;
+    if (endsWith(p, "/") || fs::is_directory(p, ec))
+        kind = PICTURES;
+    else if (endsWith(p, ".mp4") || endsWith(p, ".mkv"))
+        kind = VIDEO;
+    else if (endsWith(p, ".wav"))
+        kind = SOUND;
+    else
+        globalLog->error("Can't export to %s: the name must end in .mp4, .mkv, .wav or /, or name a directory",
+                         p.c_str());
+
+    if (findOnPath(kEncoderProgram).empty())
+        globalLog->error("Can't export: %s not found on PATH (Debian package ffmpeg, installed by "
+                         "tools/install-deps.sh)",
+                         kEncoderProgram);
+
+    if (kind == PICTURES && !fs::is_directory(p, ec)) {
+        fs::create_directories(p, ec);
+        if (ec)
+            globalLog->error("Can't export to %s: %s", p.c_str(), ec.message().c_str());
+    }
+    // Find out now, not after rendering, whether the file can be written.
+    const std::string probe = temporaryPath(kind, p);
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        globalLog->error("Can't export to %s: %s", probe.c_str(), std::strerror(errno));
+    close(fd);
+    unlink(probe.c_str());
+}
+
+Export::~Export() = default;
+
+void Export::setFrames(int first, int end)
+{
+    firstFrame = first < 0 ? 0 : first;
+    endFrame = end;
+}
+
+std::string Export::finalPath() const
+{
+    return kind == PICTURES ? (fs::path(path) / "audio.wav").string() : path;
+}
+
+void Export::frameRange(int& first, int& end)
+{
+    if (!player.getCurrentDemo())
+        globalLog->error("Can't export: the player has no demo");
+    const int total = player.frameCount();
+    first = std::min(firstFrame, total);
+    end = endFrame < 0 ? total : std::min(endFrame, total);
+    if (first >= end)
+        globalLog->error("Can't export frames %d to %d: the timeline has frames 0 to %d", firstFrame,
+                         endFrame < 0 ? total : endFrame, total - 1);
+}
+
+void Export::renderFrame(int frame)
+{
+    player.setFrame(frame);
+    player.updateSyncParams(player.getRow(), *player.getParameterMap());
+    player.draw();
+}
+
+void Export::primeFrameState(int first)
+{
+    // A frame of the demo depends on the one before it (effects draw their sky
+    // with the camera the previous frame's last pass left active). Drawing the
+    // frame before the first one, unseen, makes every exported frame the same
+    // whether it starts a segment or follows its neighbour in a whole run.
+    renderFrame(first - 1);
+}
+
+double Export::renderOnly()
+{
+    int first = 0;
+    int end = 0;
+    frameRange(first, end);
+    primeFrameState(first);
+    const int64_t start = monotonicNanoseconds();
+    for (int frame = first; frame < end; ++frame) {
+        renderFrame(frame);
+        SDL_GL_SwapWindow(window.getSDLWindow());
+    }
+    glFinish();
+    return (end - first) / (static_cast<double>(monotonicNanoseconds() - start) / 1e9);
+}
+
+int Export::run()
+{
+    int first = 0;
+    int end = 0;
+    frameRange(first, end);
+    PlayableDemo* demo = player.getCurrentDemo();
+    const int total = player.frameCount();
+
+    const int width = window.getSettings().width;
+    const int height = window.getSettings().height;
+    const int fps = player.getFps();
+    // The first sample of frame n; the samples of a frame run up to the next one's.
+    const int64_t startSample = std::llround(player.getFrom() * kOutputSampleRate);
+    const auto sampleAt = [&](int frame) {
+        return static_cast<uint64_t>(startSample + static_cast<int64_t>(frame) * kOutputSampleRate / fps);
+    };
+
+    const std::string temporary = temporaryPath(kind, path);
+    SignalScope signals;
+    SongAudio audio(demo->getSong());
+    std::string error;
+    Encoder encoder(kEncoderProgram, encoderArguments(kind, path, width, height, fps, first), kind != SOUND,
+                    error);
+    if (!encoder.running())
+        globalLog->error("Can't export: %s", error.c_str());
+
+    globalLog->info("Exporting frames %d to %d of %d (%d x %d, %d fps) to %s", first, end - 1, total, width, height,
+                    fps, path.c_str());
+    AudioFeed feed(audio, sampleAt(first), encoder.takeAudioDescriptor());
+    Progress progress(end - first, stderr);
+    int written = 0;
+    bool encoderTookAll = true;
+    bool interrupted = false;
+    if (kind == SOUND) {
+        written = end - first;
+    } else {
+        primeFrameState(first);
+        FrameReader reader(width, height, kReadbackDepth);
+        const FrameReader::Sink sink = [&](const uint8_t* pixels, size_t size) {
+            feed.release(sampleAt(first + written + 1));
+            if (!encoder.writeVideo(pixels, size))
+                return false;
+            ++written;
+            return true;
+        };
+        for (int frame = first; frame < end && encoderTookAll; ++frame) {
+            if (signals.interrupted()) {
+                interrupted = true;
+                break;
+            }
+            renderFrame(frame);
+            encoderTookAll = reader.capture(sink);
+            SDL_GL_SwapWindow(window.getSDLWindow());
+            progress.update(frame - first + 1);
+        }
+        if (encoderTookAll)
+            encoderTookAll = reader.drain(sink);
+    }
+    progress.end();
+    encoder.closeVideo();
+    const bool soundTaken = feed.finish(sampleAt(first + written));
+    int exitStatus = -1;
+    const bool encoded = encoder.finish(exitStatus);
+
+    std::error_code ec;
+    if (!encoderTookAll || !soundTaken || !encoded) {
+        fs::remove(temporary, ec);
+        globalLog->error("Export to %s failed: ffmpeg ended with status %d (its messages are above); nothing was "
+                         "kept",
+                         path.c_str(), exitStatus);
+    }
+    if (written == 0) {
+        fs::remove(temporary, ec);
+        globalLog->warning("Export interrupted before the first frame: nothing was written");
+        return kInterruptedStatus;
+    }
+    fs::rename(temporary, finalPath(), ec);
+    if (ec)
+        globalLog->error("Can't rename %s to %s: %s", temporary.c_str(), finalPath().c_str(), ec.message().c_str());
+
+    uintmax_t bytes = fs::file_size(finalPath(), ec);
+    if (kind == PICTURES) {
+        for (int frame = first; frame < first + written; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%06d.png", frame);
+            bytes += fs::file_size(fs::path(path) / name, ec);
+        }
+    }
+    const double seconds = static_cast<double>(written) / fps;
+    const double rate = written / std::max(progress.elapsed(), 1e-9);
+    if (interrupted) {
+        globalLog->warning("Export interrupted (Ctrl+C): %s holds the first %d of %d frames (%.3f s) and plays",
+                           path.c_str(), written, end - first, seconds);
+        return kInterruptedStatus;
+    }
+    globalLog->info("Exported %s: %.3f s (%d frames at %d fps), %.1f MB, %.2f frames per second on average",
+                    path.c_str(), seconds, written, fps, megabytes(bytes), rate);
+    return 0;
+}

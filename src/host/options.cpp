@@ -1,0 +1,194 @@
+#include "host/options.h"
+
+#include <tcl.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// Largest accepted picture side and frame rate: far beyond any real export,
+// small enough that sizes and frame numbers never overflow.
+constexpr int kMaxSide = 16384;
+constexpr int kMaxFps = 1000;
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view text)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool isVideoFile(std::string_view path)
+{
+    return endsWith(path, ".mp4") || endsWith(path, ".mkv");
+}
+
+// Applies one option; an error text when its value is refused.
+std::string applyOption(EngineOptions& o, std::string_view name, std::string_view value)
+{
+    const std::string quoted = "'" + std::string(value) + "'";
+    if (name == "--export") {
+        if (value.empty())
+            return "--export needs a file name";
+        o.exportPath = value;
+    } else if (name == "--fps") {
+        const auto fps = parseNumber<int>(value);
+        if (!fps || *fps < 1 || *fps > kMaxFps)
+            return "--fps " + quoted + ": a whole number of frames per second from 1 to " + std::to_string(kMaxFps);
+        o.fps = *fps;
+    } else if (name == "--size") {
+        const size_t x = value.find('x');
+        const auto w = x == std::string_view::npos ? std::nullopt : parseNumber<int>(value.substr(0, x));
+        const auto h = x == std::string_view::npos ? std::nullopt : parseNumber<int>(value.substr(x + 1));
+        if (!w || !h || *w < 2 || *h < 2 || *w > kMaxSide || *h > kMaxSide)
+            return "--size " + quoted + ": WIDTHxHEIGHT in pixels, each from 2 to " + std::to_string(kMaxSide);
+        o.width = *w;
+        o.height = *h;
+    } else if (name == "--from" || name == "--to") {
+        const auto seconds = parseNumber<double>(value);
+        if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0)
+            return std::string(name) + " " + quoted + ": a time in seconds, 0 or more";
+        (name == "--from" ? o.from : o.to) = *seconds;
+    } else if (name == "--frames") {
+        const size_t colon = value.find(':');
+        const auto a = colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(0, colon));
+        const auto b = colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(colon + 1));
+        if (!a || !b || *a < 0 || *b <= *a)
+            return "--frames " + quoted + ": FIRST:END, frame numbers with 0 <= FIRST < END";
+        o.firstFrame = *a;
+        o.endFrame = *b;
+    }
+    return "";
+}
+
+// Checks that need all options at once.
+std::string checkTogether(const EngineOptions& o)
+{
+    if (o.to >= 0.0 && o.to <= o.from)
+        return "--to (" + std::to_string(o.to) + ") must be after --from (" + std::to_string(o.from) + ")";
+    if (!o.exportPath.empty()) {
+        const std::string& path = o.exportPath;
+        const bool directory = endsWith(path, "/") || std::filesystem::is_directory(path);
+        if (!directory && !isVideoFile(path) && !endsWith(path, ".wav"))
+            return "--export '" + path + "': the name must end in .mp4, .mkv, .wav or / (or name a directory)";
+        // H.264 in 4:2:0 needs whole chroma samples.
+        if (!directory && isVideoFile(path) && (o.width % 2 != 0 || o.height % 2 != 0))
+            return "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                   ": video needs an even width and height";
+    }
+    return "";
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv)
+{
+    CommandLine line;
+    line.tclArguments.emplace_back(argc > 0 ? argv[0] : "brask");
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg == "-h" || arg == "--help") {
+            line.options.help = true;
+            continue;
+        }
+        if (arg.substr(0, 2) != "--")
+            break;
+        if (arg == "--edit") {
+            line.options.edit = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        if (name != "--export" && name != "--fps" && name != "--size" && name != "--from" && name != "--to" &&
+            name != "--frames") {
+            line.error = "unknown option " + std::string(arg);
+            return line;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            line.error = std::string(name) + " needs a value";
+            return line;
+        }
+        line.error = applyOption(line.options, name, value);
+        if (!line.error.empty())
+            return line;
+    }
+    for (; i < argc; ++i)
+        line.tclArguments.emplace_back(argv[i]);
+    line.error = checkTogether(line.options);
+    return line;
+}
+
+std::string usageText(const std::string& program)
+{
+    return "usage: " + program + " [OPTIONS] [SCRIPT [ARGS...]]\n"
+        "\n"
+        "Plays the demo (data/scripts/main.tcl), or runs SCRIPT after it.\n"
+        "\n"
+        "Options:\n"
+        "  --export FILE      render the demo into FILE instead of playing it, offscreen:\n"
+        "                     FILE.mp4 (H.264 and AAC), FILE.mkv (the same in Matroska),\n"
+        "                     DIR/ or an existing directory (numbered PNG files 000000.png...\n"
+        "                     and audio.wav), FILE.wav (the audio only)\n"
+        "  --fps N            frames per second of the export (default 60)\n"
+        "  --size WxH         picture size of the export (default 1920x1080)\n"
+        "  --from SECONDS     song time of the first frame (default 0)\n"
+        "  --to SECONDS       song time where the export ends (default: the song's end)\n"
+        "  --frames A:B       only frames A to B-1 of that timeline (segments for render farms)\n"
+        "  --edit             start in debug mode (debugModeEnabled answers 1)\n"
+        "  -h, --help         print this text and exit\n"
+        "  --                 end of the engine's options; the rest goes to Tcl\n"
+        "\n"
+        "Environment:\n"
+        "  BRASK_NO_DIALOGS=1     never show a modal dialog (error box, launch dialog)\n"
+        "  NO_COLOR               when set and non-empty, the log writes no colours\n"
+        "  DISPLAY, WAYLAND_DISPLAY  without either, no dialog is shown\n"
+        "  BRASK_SILENT_AUDIO=1   play music on the silent audio device\n"
+        "  BRASK_DEMO_SONG        a music file below data/ to play instead of the demo's song\n"
+        "  BRASK_BENCH_SHOTS      where the demo frame benchmark writes its pictures\n"
+        "\n"
+        "Exit status: 0 done, 1 error, 2 bad command line, 130 export interrupted (Ctrl+C).\n";
+}
+
+void publishOptions(Tcl_Interp* interp, const EngineOptions& options)
+{
+    const auto set = [interp](const char* key, const std::string& value) {
+        Tcl_SetVar2(interp, "engineOptions", key, value.c_str(), TCL_GLOBAL_ONLY);
+    };
+    const auto seconds = [](double value) {
+        char text[32];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        return std::string(text, result.ptr);
+    };
+    set("export", options.exportPath);
+    set("fps", std::to_string(options.fps));
+    set("width", std::to_string(options.width));
+    set("height", std::to_string(options.height));
+    set("from", seconds(options.from));
+    set("to", options.to < 0.0 ? "" : seconds(options.to));
+    set("frames", options.endFrame < 0 ? ""
+                                       : std::to_string(options.firstFrame) + ":" + std::to_string(options.endFrame));
+    set("edit", options.edit ? "1" : "0");
+}

@@ -1,0 +1,65 @@
+#include "sync/fixed_step_player.h"
+
+#include <cmath>
+
+#include "audio/song.h"
+#include "sync/playable_demo.h"
+
+FixedStepPlayer::FixedStepPlayer(Window& win, int fps, double from, double to)
+    : DemoPlayer(win)
+    , fps(fps > 0 ? fps : 1)
+    , from(from)
+    , to(to)
+{
+}
+
+FixedStepPlayer::~FixedStepPlayer() = default;
+
+void FixedStepPlayer::setFrame(int newFrame)
+{
+    frame = newFrame;
+}
+
+double FixedStepPlayer::frameTime(int n) const
+{
+    return from + static_cast<double>(n) / fps;
+}
+
+int FixedStepPlayer::frameCount()
+{
+    if (!currentDemo)
+        return 0;
+    const double end = to >= 0.0 ? to : currentDemo->getSong().getLength();
+    // A frame that starts a hair before the end because of rounding is no frame.
+    const double frames = std::ceil((end - from) * fps - 1e-6);
+    return frames > 0.0 ? static_cast<int>(frames) : 0;
+}
+
+double FixedStepPlayer::getRow()
+{
+    if (!currentDemo)
+        return 0.0;
+    const Song& song = currentDemo->getSong();
+    return frameTime(frame) * (song.bpm / 60.0) * song.rows_per_beat;
+}
+
+float FixedStepPlayer::getTime()
+{
+    return static_cast<float>(frameTime(frame));
+}
+
+void FixedStepPlayer::updateSyncParams(double row, ParameterMap& parameters)
+{
+    DemoPlayer::updateSyncParams(row, parameters);
+    if (currentDemo)
+        parameters["p_beat"] = static_cast<float>(frameTime(frame) * (currentDemo->getSong().bpm / 60.0));
+}
+
+void FixedStepPlayer::play()
+{
+    playing = true;
+}
+
+void FixedStepPlayer::updateUI() {}
+
+void FixedStepPlayer::updateSyncTime(double) {}
