@@ -4,10 +4,11 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config git swig ccache clang lld
+  build-essential cmake ninja-build pkg-config git swig ccache clang lld libclang-rt-14-dev
   ffmpeg
   tcl8.6 tcl8.6-dev
-  libsdl2-dev libepoxy-dev libglm-dev libsoil-dev libimgui-dev
+  libsdl2-dev libepoxy-dev libglm-dev libimgui-dev
+  libstb-dev libsquish-dev
   libsndfile1-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
   xvfb xauth xdotool x11-utils mesa-utils libgl1-mesa-dri libglx-mesa0

@@ -4,8 +4,7 @@
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/startup_times.h"
-
-#include <SOIL/SOIL.h>
+#include "render/image_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,12 +12,8 @@
 
 namespace {
 
-struct SoilPixelsDeleter {
-    void operator()(unsigned char* pixels) const { SOIL_free_image_data(pixels); }
-};
-
 struct DecodedImage {
-    std::unique_ptr<unsigned char, SoilPixelsDeleter> pixels;
+    std::unique_ptr<unsigned char[]> pixels;
     int width = 0;
     int height = 0;
     int channels = 0;   // bytes per pixel in `pixels`
@@ -49,13 +44,14 @@ DecodedImage decodeImage(const std::string& path, const std::string& name, GLenu
         break;
     }
 
-    int originalChannels = 0;
-    image.pixels.reset(SOIL_load_image_from_memory(reinterpret_cast<const unsigned char*>(file.getData()),
-                                                   file.getSize(), &image.width, &image.height,
-                                                   &originalChannels,
-                                                   image.channels == 4 ? SOIL_LOAD_RGBA : SOIL_LOAD_RGB));
-    if (!image.pixels || image.width <= 0 || image.height <= 0)
+    // The messages keep the decoder's old name: scripts and users know them by it.
+    ImagePixels decoded;
+    if (!decodeImageBytes(reinterpret_cast<const unsigned char*>(file.getData()),
+                          static_cast<size_t>(file.getSize()), image.channels, decoded))
         globalLog->error("SOIL: Couldn't load image %s", path.c_str());
+    image.pixels = std::move(decoded.bytes);
+    image.width = decoded.width;
+    image.height = decoded.height;
 
     globalLog->debug("SOIL: %d,0x%x, %s = %s %dx%d", image.channels, image.format, name.c_str(),
                      path.c_str(), image.width, image.height);

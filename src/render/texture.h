@@ -1,4 +1,4 @@
-// Images decoded with SOIL and uploaded as GL textures: 2D textures for materials
+// Images decoded from their files and uploaded as GL textures: 2D textures for materials
 // and overlays, 3D colour lookup cubes for grading, and the store of the
 // textures/ directory.
 #pragma once

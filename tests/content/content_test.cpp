@@ -4,8 +4,6 @@
 // sync tracks are written for, and tracks whose values the effects understand.
 #include <gtest/gtest.h>
 
-#include <SOIL/SOIL.h>
-
 #include <glm/glm.hpp>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "audio/audio_system.h"
 #include "audio/song.h"
 #include "fsys/source.h"
+#include "render/image_decoder.h"
 #include "render/obj_loader.h"
 #include "sync/track.h"
 
@@ -54,17 +53,16 @@ struct Image {
     const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
 };
 
-// Decodes like the texture store does: SOIL from memory, channels forced.
+// Decodes like the texture store does: from memory, four channels forced.
 Image decode(const fs::path& path)
 {
     const std::string bytes = readBytes(path);
     Image image;
-    int channels = 0;
-    unsigned char* pixels = SOIL_load_image_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-        int(bytes.size()), &image.width, &image.height, &channels, SOIL_LOAD_RGBA);
-    if (pixels) {
-        image.rgba.assign(pixels, pixels + size_t(image.width) * image.height * 4);
-        SOIL_free_image_data(pixels);
+    ImagePixels pixels;
+    if (decodeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 4, pixels)) {
+        image.width = pixels.width;
+        image.height = pixels.height;
+        image.rgba.assign(pixels.bytes.get(), pixels.bytes.get() + size_t(image.width) * image.height * 4);
     }
     return image;
 }
@@ -99,7 +97,7 @@ TEST(ContentTextures, EveryImageDecodesAndTheNamedOnesExist)
     std::set<std::string> names;
     for (const fs::path& path : filesIn(kData / "textures", ".png")) {
         const Image image = decode(path);
-        EXPECT_GT(image.width, 0) << path << ": " << SOIL_last_result();
+        EXPECT_GT(image.width, 0) << path;
         EXPECT_GT(image.height, 0) << path;
         names.insert(path.stem().string());
     }

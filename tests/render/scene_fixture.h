@@ -3,8 +3,8 @@
 // one-colour textures, plus the shader texts the tests draw with.
 #pragma once
 
-#include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 #include <tcl.h>
 
 #include <cstdint>
@@ -146,7 +146,7 @@ protected:
         const std::string relative = "textures/" + name + ".tga";
         const std::vector<uint8_t> pixels{r, g, b, r, g, b, r, g, b, r, g, b};
         dir.write(relative, "");
-        ASSERT_TRUE(SOIL_save_image(dir.str(relative).c_str(), SOIL_SAVE_TYPE_TGA, 2, 2, 3, pixels.data()));
+        ASSERT_TRUE(stbi_write_tga(dir.str(relative).c_str(), 2, 2, 3, pixels.data()));
     }
 
     Texture* texture(const std::string& name, uint8_t r, uint8_t g, uint8_t b)

@@ -5,8 +5,8 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 
-#include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@ namespace {
 
 using Pixel = std::function<std::vector<uint8_t>(int x, int y)>;
 
-// Writes a width x height image (top row first) with SOIL in the format of the
+// Writes a width x height image (top row first) with stb_image_write in the format of the
 // extension (.tga or .bmp) and answers its bytes.
 std::vector<uint8_t> writeImage(const TempDir& dir, const std::string& relative, int width, int height,
                                 int channels, const Pixel& pixel)
@@ -29,8 +29,9 @@ std::vector<uint8_t> writeImage(const TempDir& dir, const std::string& relative,
     EXPECT_EQ(bytes.size(), static_cast<size_t>(width) * height * channels);
     dir.write(relative, ""); // creates the directory
     const bool bmp = relative.ends_with(".bmp");
-    EXPECT_TRUE(SOIL_save_image(dir.str(relative).c_str(), bmp ? SOIL_SAVE_TYPE_BMP : SOIL_SAVE_TYPE_TGA, width,
-                                height, channels, bytes.data()));
+    const std::string path = dir.str(relative);
+    EXPECT_TRUE(bmp ? stbi_write_bmp(path.c_str(), width, height, channels, bytes.data())
+                    : stbi_write_tga(path.c_str(), width, height, channels, bytes.data()));
     return bytes;
 }
 

@@ -1,0 +1,186 @@
+#include "render/image_decoder.h"
+
+#include <squish.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+// Only the formats the texture store has always read; everything in this file.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PSD
+#define STBI_ONLY_HDR
+#define STBI_MAX_DIMENSIONS kMaxImageSide
+#include <stb/stb_image.h>
+
+namespace {
+
+bool withinLimits(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
+// Converts tightly packed 4-channel pixels to `channels` (3 or 4).
+ImagePixels fromRgba(const unsigned char* rgba, int width, int height, int channels)
+{
+    const size_t pixels = static_cast<size_t>(width) * height;
+    ImagePixels image{std::make_unique<unsigned char[]>(pixels * channels), width, height};
+    for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(&image.bytes[i * channels], rgba + i * 4, channels);
+    return image;
+}
+
+// --- DDS -------------------------------------------------------------------
+
+uint32_t le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+constexpr size_t kDdsHeaderSize = 128; // magic and the 124-byte header
+constexpr uint32_t kDdsRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
+constexpr uint32_t kPixelAlpha = 0x1, kPixelFourCC = 0x4, kPixelRgb = 0x40;
+constexpr uint32_t kCapsTexture = 0x1000, kCapsMipmap = 0x400000, kCaps2Cubemap = 0x200;
+
+bool isDds(const unsigned char* data, size_t size)
+{
+    return size >= 8 && std::memcmp(data, "DDS ", 4) == 0 && le32(data + 4) == 124;
+}
+
+// Reads bytes in order and fails, instead of reading on, at the end of the data.
+struct Reader {
+    const unsigned char* at;
+    size_t left;
+    const unsigned char* take(size_t n)
+    {
+        if (n > left)
+            return nullptr;
+        const unsigned char* p = at;
+        at += n;
+        left -= n;
+        return p;
+    }
+};
+
+bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    if (size < kDdsHeaderSize)
+        return false;
+    const auto field = [data](size_t offset) { return le32(data + offset); };
+    const uint32_t flags = field(8), height = field(12), width = field(16), mipmaps = field(28);
+    const uint32_t pixelSize = field(76), pixelFlags = field(80), fourCC = field(84), bitCount = field(88);
+    const uint32_t redMask = field(92), greenMask = field(96), blueMask = field(100), alphaMask = field(104);
+    const uint32_t caps = field(108), caps2 = field(112);
+    if ((flags & kDdsRequiredFlags) != kDdsRequiredFlags || pixelSize != 32 ||
+        !(pixelFlags & (kPixelFourCC | kPixelRgb)) || !(caps & kCapsTexture))
+        return false;
+
+    // A cube map's square faces are stacked downwards, +X first.
+    const int faces = (caps2 & kCaps2Cubemap) && width == height ? 6 : 1;
+    if (!withinLimits(width, static_cast<long long>(height) * faces))
+        return false;
+    const int levels = (caps & kCapsMipmap) && mipmaps > 1 ? static_cast<int>(std::min<uint32_t>(mipmaps, 32)) : 1;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const size_t facePixels = static_cast<size_t>(w) * h;
+    std::unique_ptr<unsigned char[]> rgba = std::make_unique<unsigned char[]>(facePixels * faces * 4);
+    Reader reader{data + kDdsHeaderSize, size - kDdsHeaderSize};
+
+    if (pixelFlags & kPixelFourCC) {
+        int blockFlags = 0;
+        if (fourCC == le32(reinterpret_cast<const unsigned char*>("DXT1")))
+            blockFlags = squish::kDxt1;
+        else if (fourCC == le32(reinterpret_cast<const unsigned char*>("DXT2")) ||
+                 fourCC == le32(reinterpret_cast<const unsigned char*>("DXT3")))
+            blockFlags = squish::kDxt3;
+        else if (fourCC == le32(reinterpret_cast<const unsigned char*>("DXT4")) ||
+                 fourCC == le32(reinterpret_cast<const unsigned char*>("DXT5")))
+            blockFlags = squish::kDxt5;
+        else
+            return false;
+        const size_t blockBytes = blockFlags == squish::kDxt1 ? 8 : 16;
+        const auto levelBytes = [](int level, int side) {
+            return static_cast<size_t>((std::max(1, side >> level) + 3) / 4);
+        };
+        for (int face = 0; face < faces; ++face) {
+            unsigned char* faceRgba = rgba.get() + face * facePixels * 4;
+            for (int by = 0; by < h; by += 4) {
+                for (int bx = 0; bx < w; bx += 4) {
+                    const unsigned char* block = reader.take(blockBytes);
+                    if (!block)
+                        return false;
+                    unsigned char texels[16 * 4];
+                    squish::Decompress(texels, block, blockFlags);
+                    // Blocks at the right and bottom edges hang over the image.
+                    for (int y = 0; y < 4 && by + y < h; ++y)
+                        std::memcpy(faceRgba + (static_cast<size_t>(by + y) * w + bx) * 4, texels + y * 16,
+                                    std::min(4, w - bx) * 4);
+                }
+            }
+            for (int level = 1; level < levels; ++level)
+                if (!reader.take(levelBytes(level, w) * levelBytes(level, h) * blockBytes))
+                    return false;
+        }
+    } else {
+        // Uncompressed: blue, green, red (and alpha) bytes.
+        const bool alpha = pixelFlags & kPixelAlpha;
+        const bool standard = redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff &&
+                              (!alpha || alphaMask == 0xff000000u);
+        if (!standard || bitCount != (alpha ? 32u : 24u))
+            return false;
+        const size_t pixelBytes = alpha ? 4 : 3;
+        for (int face = 0; face < faces; ++face) {
+            const unsigned char* source = reader.take(facePixels * pixelBytes);
+            if (!source)
+                return false;
+            unsigned char* faceRgba = rgba.get() + face * facePixels * 4;
+            for (size_t i = 0; i < facePixels; ++i, source += pixelBytes) {
+                unsigned char* pixel = faceRgba + i * 4;
+                pixel[0] = source[2];
+                pixel[1] = source[1];
+                pixel[2] = source[0];
+                pixel[3] = alpha ? source[3] : 255;
+            }
+            for (int level = 1; level < levels; ++level)
+                if (!reader.take(static_cast<size_t>(std::max(1, w >> level)) * std::max(1, h >> level) *
+                                 pixelBytes))
+                    return false;
+        }
+    }
+    out = fromRgba(rgba.get(), w, h * faces, channels);
+    return true;
+}
+
+} // namespace
+
+bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    if (channels != 3 && channels != 4)
+        return false;
+    if (isDds(data, size))
+        return decodeDds(data, size, channels, out);
+    if (size > INT_MAX)
+        return false;
+    const int length = static_cast<int>(size);
+
+    // Refuse oversized images from their header, before anything is allocated.
+    int width = 0, height = 0, stored = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &stored) || !withinLimits(width, height))
+        return false;
+    unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &stored, channels);
+    if (!pixels)
+        return false;
+    const size_t bytes = static_cast<size_t>(width) * height * channels;
+    out = ImagePixels{std::make_unique<unsigned char[]>(bytes), width, height};
+    std::memcpy(out.bytes.get(), pixels, bytes);
+    stbi_image_free(pixels);
+    return true;
+}

@@ -1,0 +1,25 @@
+// Image files in memory decoded to 8-bit pixels with a chosen channel count,
+// rows top first. PNG, JPEG, BMP, TGA, PSD and Radiance HDR (tone-mapped with
+// gamma 2.2) go through stb_image; DDS (uncompressed 24/32-bit, DXT1 to DXT5,
+// cube maps as six faces stacked downwards, mipmaps skipped) is read here, with
+// libsquish for the compressed blocks.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+struct ImagePixels {
+    std::unique_ptr<unsigned char[]> bytes; // width * height * channels
+    int width = 0;
+    int height = 0;
+};
+
+// Limits of a decodable image: no side above kMaxImageSide pixels and no more
+// than kMaxImagePixels in all (larger than any GL texture the engine makes).
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr long long kMaxImagePixels = 1LL << 26;
+
+// Decodes `size` bytes to `channels` (3: RGB, 4: RGBA; a missing alpha is 255,
+// an alpha dropped is lost) into `out`. Answers false, leaving `out` alone, for
+// data of no known format, damaged or truncated data and images over the limits.
+bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out);
