@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-// Only the formats the texture store has always read; everything in this file.
+// Only the formats the texture store has always read, PSD aside (read below:
+// stb_image's removal of the white matte of translucent pixels casts negative
+// floats to bytes for colours that were never matted). Everything in this file.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
@@ -16,7 +18,6 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
-#define STBI_ONLY_PSD
 #define STBI_ONLY_HDR
 #define STBI_MAX_DIMENSIONS kMaxImageSide
 #include <stb/stb_image.h>
@@ -39,21 +40,14 @@ ImagePixels fromRgba(const unsigned char* rgba, int width, int height, int chann
     return image;
 }
 
-// --- DDS -------------------------------------------------------------------
-
-uint32_t le32(const unsigned char* p)
+uint32_t be32(const unsigned char* p)
 {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
-constexpr size_t kDdsHeaderSize = 128; // magic and the 124-byte header
-constexpr uint32_t kDdsRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
-constexpr uint32_t kPixelAlpha = 0x1, kPixelFourCC = 0x4, kPixelRgb = 0x40;
-constexpr uint32_t kCapsTexture = 0x1000, kCapsMipmap = 0x400000, kCaps2Cubemap = 0x200;
-
-bool isDds(const unsigned char* data, size_t size)
+uint16_t be16(const unsigned char* p)
 {
-    return size >= 8 && std::memcmp(data, "DDS ", 4) == 0 && le32(data + 4) == 124;
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
 // Reads bytes in order and fails, instead of reading on, at the end of the data.
@@ -70,6 +64,100 @@ struct Reader {
         return p;
     }
 };
+
+// --- PSD -------------------------------------------------------------------
+// The merged image of an RGB document, 8 or 16 bits a channel (the high byte
+// kept), raw or PackBits; the first four channels are red, green, blue, alpha.
+
+bool isPsd(const unsigned char* data, size_t size)
+{
+    return size >= 4 && std::memcmp(data, "8BPS", 4) == 0;
+}
+
+// PackBits runs of one channel, decoded across row ends, into every 4th byte.
+bool unpackBits(Reader& reader, unsigned char* out, size_t pixels)
+{
+    for (size_t done = 0; done < pixels;) {
+        const unsigned char* head = reader.take(1);
+        if (!head)
+            return false;
+        const int n = *head;
+        if (n == 128)
+            continue;
+        const size_t run = n < 128 ? n + 1 : 257 - n;
+        if (run > pixels - done)
+            return false;
+        const unsigned char* bytes = reader.take(n < 128 ? run : 1);
+        if (!bytes)
+            return false;
+        for (size_t i = 0; i < run; ++i, ++done)
+            out[done * 4] = n < 128 ? bytes[i] : bytes[0];
+    }
+    return true;
+}
+
+bool decodePsd(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    Reader reader{data, size};
+    const unsigned char* header = reader.take(26);
+    if (!header || be16(header + 4) != 1)
+        return false;
+    const int channelCount = be16(header + 12);
+    const uint32_t height = be32(header + 14), width = be32(header + 18);
+    const int depth = be16(header + 22);
+    if (channelCount > 16 || (depth != 8 && depth != 16) || be16(header + 24) != 3 || !withinLimits(width, height))
+        return false;
+    for (int section = 0; section < 3; ++section) { // mode data, resources, layers
+        const unsigned char* length = reader.take(4);
+        if (!length || !reader.take(be32(length)))
+            return false;
+    }
+    const unsigned char* compression = reader.take(2);
+    if (!compression || be16(compression) > 1)
+        return false;
+    const bool packed = be16(compression) == 1;
+
+    const size_t pixels = static_cast<size_t>(width) * height;
+    std::unique_ptr<unsigned char[]> rgba = std::make_unique<unsigned char[]>(pixels * 4);
+    if (packed && !reader.take(static_cast<size_t>(height) * channelCount * 2)) // row lengths, unused
+        return false;
+    for (int channel = 0; channel < 4; ++channel) {
+        unsigned char* target = rgba.get() + channel;
+        if (channel >= channelCount) {
+            for (size_t i = 0; i < pixels; ++i)
+                target[i * 4] = channel == 3 ? 255 : 0;
+        } else if (packed) {
+            if (!unpackBits(reader, target, pixels))
+                return false;
+        } else {
+            const size_t sampleBytes = depth / 8;
+            const unsigned char* samples = reader.take(pixels * sampleBytes);
+            if (!samples)
+                return false;
+            for (size_t i = 0; i < pixels; ++i)
+                target[i * 4] = samples[i * sampleBytes];
+        }
+    }
+    out = fromRgba(rgba.get(), static_cast<int>(width), static_cast<int>(height), channels);
+    return true;
+}
+
+// --- DDS -------------------------------------------------------------------
+
+uint32_t le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+constexpr size_t kDdsHeaderSize = 128; // magic and the 124-byte header
+constexpr uint32_t kDdsRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
+constexpr uint32_t kPixelAlpha = 0x1, kPixelFourCC = 0x4, kPixelRgb = 0x40;
+constexpr uint32_t kCapsTexture = 0x1000, kCapsMipmap = 0x400000, kCaps2Cubemap = 0x200;
+
+bool isDds(const unsigned char* data, size_t size)
+{
+    return size >= 8 && std::memcmp(data, "DDS ", 4) == 0 && le32(data + 4) == 124;
+}
 
 bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels& out)
 {
@@ -167,6 +255,8 @@ bool decodeImageBytes(const unsigned char* data, size_t size, int channels, Imag
         return false;
     if (isDds(data, size))
         return decodeDds(data, size, channels, out);
+    if (isPsd(data, size))
+        return decodePsd(data, size, channels, out);
     if (size > INT_MAX)
         return false;
     const int length = static_cast<int>(size);

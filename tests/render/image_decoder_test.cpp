@@ -154,6 +154,34 @@ TEST(ImageDecoder, JpegAndHdrDecode)
                                              static_cast<uint8_t>(mapped(0.5f)), 255}));
 }
 
+// A PSD of an RGB document, 8 bits a channel, `channels` planes of `planes` bytes.
+Bytes psd(uint32_t width, uint32_t height, int channels, bool packed, const Bytes& planes)
+{
+    Bytes out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(channels)};
+    for (uint32_t v : {height, width})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    out.insert(out.end(), {0, 8, 0, 3});           // depth, RGB
+    out.insert(out.end(), 12, 0);                 // empty mode data, resources, layers
+    out.insert(out.end(), {0, packed ? uint8_t{1} : uint8_t{0}});
+    if (packed)
+        out.insert(out.end(), height * channels * 2, 0); // row lengths
+    out.insert(out.end(), planes.begin(), planes.end());
+    return out;
+}
+
+TEST(ImageDecoder, PsdKeepsTheStoredColoursOfTranslucentPixels)
+{
+    // Planes R, G, B, A of two pixels; the second is translucent and unmatted.
+    const Bytes raw = psd(2, 1, 4, false, {10, 20, 30, 40, 50, 60, 255, 100});
+    EXPECT_EQ(decodeOk(raw, 4, 2, 1), (Bytes{10, 30, 50, 255, 20, 40, 60, 100}));
+    // PackBits, no alpha plane: red a run of two and a literal, green a no-op and
+    // a run of three, blue a run of three.
+    const Bytes packed = psd(3, 1, 3, true, {255, 7, 0, 8, 128, 254, 9, 254, 0});
+    EXPECT_EQ(decodeOk(packed, 4, 3, 1), (Bytes{7, 9, 0, 255, 7, 9, 0, 255, 8, 9, 0, 255}));
+    EXPECT_FALSE(decodes(Bytes(raw.begin(), raw.end() - 1)));
+}
+
 TEST(ImageDecoder, UncompressedDdsIsReadFromBgrOrder)
 {
     Bytes bgr = ddsHeader(2, 1, nullptr, 24, false);
