@@ -1,21 +1,22 @@
 #include "render/image_decoder.h"
 
+#include <png.h>
 #include <squish.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
-// Only the formats the texture store has always read, PSD aside (read below:
-// stb_image's removal of the white matte of translucent pixels casts negative
-// floats to bytes for colours that were never matted). Everything in this file.
+// stb_image only for BMP, TGA and HDR, all in this file. PNG and JPEG go to
+// libpng and libjpeg-turbo (stb_image's JPEG reader writes past its Huffman
+// tables on a damaged file), PSD is read below (stb_image's removal of the
+// white matte casts negative floats to bytes for colours never matted).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_HDR
@@ -39,6 +40,121 @@ ImagePixels fromRgba(const unsigned char* rgba, int width, int height, int chann
         std::memcpy(&image.bytes[i * channels], rgba + i * 4, channels);
     return image;
 }
+
+// --- PNG (libpng) -----------------------------------------------------------
+
+struct PngSource {
+    const unsigned char* data;
+    size_t left;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t count)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->left)
+        png_error(png, "truncated");
+    std::memcpy(out, source->data, count);
+    source->data += count;
+    source->left -= count;
+}
+
+void pngFailed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+// The reader's state lives in the caller, so a longjmp out of libpng skips no
+// destructor and leaves nothing to free but what this object owns.
+struct PngRead {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::unique_ptr<unsigned char[]> pixels;
+    std::unique_ptr<png_bytep[]> rows;
+    ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+// 8-bit channels: palettes and low bit depths expanded, 16 bits cut to their
+// high byte, grey widened to RGB, transparency keys made alpha.
+bool readPng(PngRead& read, PngSource& source, int channels, ImagePixels& out)
+{
+    png_structp png = read.png;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &source, readPngBytes);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, read.info);
+    const png_uint_32 width = png_get_image_width(png, read.info);
+    const png_uint_32 height = png_get_image_height(png, read.info);
+    if (!withinLimits(width, height))
+        return false;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    if (channels == 4)
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    else
+        png_set_strip_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, read.info);
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    if (png_get_rowbytes(png, read.info) != rowBytes)
+        return false;
+    read.pixels = std::make_unique<unsigned char[]>(rowBytes * height);
+    read.rows = std::make_unique<png_bytep[]>(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        read.rows[y] = read.pixels.get() + y * rowBytes;
+    png_read_image(png, read.rows.get());
+    out = ImagePixels{std::move(read.pixels), static_cast<int>(width), static_cast<int>(height)};
+    return true;
+}
+
+bool isPng(const unsigned char* data, size_t size)
+{
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+bool decodePng(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    PngRead read;
+    if (!read.info)
+        return false;
+    PngSource source{data, size};
+    ImagePixels image;
+    if (!readPng(read, source, channels, image))
+        return false;
+    out = std::move(image);
+    return true;
+}
+
+// --- JPEG (libjpeg-turbo) --------------------------------------------------
+
+bool isJpeg(const unsigned char* data, size_t size)
+{
+    return size >= 2 && data[0] == 0xff && data[1] == 0xd8;
+}
+
+bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (!decoder ||
+        tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0 ||
+        !withinLimits(width, height))
+        return false;
+    auto pixels = std::make_unique<unsigned char[]>(static_cast<size_t>(width) * height * channels);
+    // A damaged stream still gives a picture (libjpeg's warnings); errors do not.
+    // The scan limit stops progressive files made to take minutes.
+    if (tjDecompress2(decoder.get(), data, size, pixels.get(), width, 0, height, channels == 4 ? TJPF_RGBA : TJPF_RGB,
+                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(decoder.get()) != TJERR_WARNING)
+        return false;
+    out = ImagePixels{std::move(pixels), width, height};
+    return true;
+}
+
+// --- PSD -------------------------------------------------------------------
 
 uint32_t be32(const unsigned char* p)
 {
@@ -65,7 +181,6 @@ struct Reader {
     }
 };
 
-// --- PSD -------------------------------------------------------------------
 // The merged image of an RGB document, 8 or 16 bits a channel (the high byte
 // kept), raw or PackBits; the first four channels are red, green, blue, alpha.
 
@@ -257,6 +372,10 @@ bool decodeImageBytes(const unsigned char* data, size_t size, int channels, Imag
         return decodeDds(data, size, channels, out);
     if (isPsd(data, size))
         return decodePsd(data, size, channels, out);
+    if (isPng(data, size))
+        return decodePng(data, size, channels, out);
+    if (isJpeg(data, size))
+        return decodeJpeg(data, size, channels, out);
     if (size > INT_MAX)
         return false;
     const int length = static_cast<int>(size);

@@ -1,8 +1,9 @@
 // Image files in memory decoded to 8-bit pixels with a chosen channel count,
-// rows top first. PNG, JPEG, BMP, TGA and Radiance HDR (tone-mapped with gamma
-// 2.2) go through stb_image; PSD (the merged image of an RGB document) and DDS
-// (uncompressed 24/32-bit, DXT1 to DXT5, cube maps as six faces stacked
-// downwards, mipmaps skipped) are read here, with libsquish for DXT blocks.
+// rows top first. PNG through libpng, JPEG through libjpeg-turbo; BMP, TGA and
+// Radiance HDR (tone-mapped with gamma 2.2) through stb_image; PSD (the merged
+// image of an RGB document) and DDS (uncompressed 24/32-bit, DXT1 to DXT5, cube
+// maps as six faces stacked downwards, mipmaps skipped) are read here, with
+// libsquish for DXT blocks.
 #pragma once
 
 #include <cstddef>
