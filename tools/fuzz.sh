@@ -35,8 +35,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
 log="$BUILD_DIR/findings/$name/last-run.log"
 status=0
+# A dictionary of the format's words, where the target has one.
+dict=""
+[ -f "fuzz/$name/dict" ] && dict="-dict=fuzz/$name/dict"
 "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$BUILD_DIR/findings/$name/" "$@" "$BUILD_DIR/corpus/$name" "fuzz/$name/corpus" >"$log" 2>&1 ||
+  -artifact_prefix="$BUILD_DIR/findings/$name/" $dict "$@" "$BUILD_DIR/corpus/$name" "fuzz/$name/corpus" >"$log" 2>&1 ||
   status=$?
 # The closing figures, and the whole output when the run failed.
 if [ $status -ne 0 ]; then
