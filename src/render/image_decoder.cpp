@@ -25,6 +25,11 @@
 
 namespace {
 
+// The most pixels one byte of a complete BMP, TGA or HDR file can hold: a TGA
+// run of 128 pixels of one-byte colour takes two bytes (BMP packs at most 8 a
+// byte, HDR runs about 16).
+constexpr long long kMaxPixelsPerByte = 64;
+
 bool withinLimits(long long width, long long height)
 {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
@@ -35,7 +40,7 @@ bool withinLimits(long long width, long long height)
 ImagePixels fromRgba(const unsigned char* rgba, int width, int height, int channels)
 {
     const size_t pixels = static_cast<size_t>(width) * height;
-    ImagePixels image{std::make_unique<unsigned char[]>(pixels * channels), width, height};
+    ImagePixels image{std::make_unique_for_overwrite<unsigned char[]>(pixels * channels), width, height};
     for (size_t i = 0; i < pixels; ++i)
         std::memcpy(&image.bytes[i * channels], rgba + i * 4, channels);
     return image;
@@ -101,7 +106,7 @@ bool readPng(PngRead& read, PngSource& source, int channels, ImagePixels& out)
     const size_t rowBytes = static_cast<size_t>(width) * channels;
     if (png_get_rowbytes(png, read.info) != rowBytes)
         return false;
-    read.pixels = std::make_unique<unsigned char[]>(rowBytes * height);
+    read.pixels = std::make_unique_for_overwrite<unsigned char[]>(rowBytes * height);
     read.rows = std::make_unique<png_bytep[]>(height);
     for (png_uint_32 y = 0; y < height; ++y)
         read.rows[y] = read.pixels.get() + y * rowBytes;
@@ -143,7 +148,7 @@ bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixel
         tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0 ||
         !withinLimits(width, height))
         return false;
-    auto pixels = std::make_unique<unsigned char[]>(static_cast<size_t>(width) * height * channels);
+    auto pixels = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(width) * height * channels);
     // A damaged stream still gives a picture (libjpeg's warnings); errors do not.
     // The scan limit stops progressive files made to take minutes.
     if (tjDecompress2(decoder.get(), data, size, pixels.get(), width, 0, height, channels == 4 ? TJPF_RGBA : TJPF_RGB,
@@ -233,7 +238,7 @@ bool decodePsd(const unsigned char* data, size_t size, int channels, ImagePixels
     const bool packed = be16(compression) == 1;
 
     const size_t pixels = static_cast<size_t>(width) * height;
-    std::unique_ptr<unsigned char[]> rgba = std::make_unique<unsigned char[]>(pixels * 4);
+    std::unique_ptr<unsigned char[]> rgba = std::make_unique_for_overwrite<unsigned char[]>(pixels * 4);
     if (packed && !reader.take(static_cast<size_t>(height) * channelCount * 2)) // row lengths, unused
         return false;
     for (int channel = 0; channel < 4; ++channel) {
@@ -294,7 +299,7 @@ bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels
     const int levels = (caps & kCapsMipmap) && mipmaps > 1 ? static_cast<int>(std::min<uint32_t>(mipmaps, 32)) : 1;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const size_t facePixels = static_cast<size_t>(w) * h;
-    std::unique_ptr<unsigned char[]> rgba = std::make_unique<unsigned char[]>(facePixels * faces * 4);
+    std::unique_ptr<unsigned char[]> rgba = std::make_unique_for_overwrite<unsigned char[]>(facePixels * faces * 4);
     Reader reader{data + kDdsHeaderSize, size - kDdsHeaderSize};
 
     if (pixelFlags & kPixelFourCC) {
@@ -380,15 +385,18 @@ bool decodeImageBytes(const unsigned char* data, size_t size, int channels, Imag
         return false;
     const int length = static_cast<int>(size);
 
-    // Refuse oversized images from their header, before anything is allocated.
+    // Refuse oversized images from their header, before anything is allocated;
+    // and files too short for their size: stb_image would decode every pixel of a
+    // few bytes that claim millions, reading zeros past the end.
     int width = 0, height = 0, stored = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &stored) || !withinLimits(width, height))
+    if (!stbi_info_from_memory(data, length, &width, &height, &stored) || !withinLimits(width, height) ||
+        static_cast<long long>(width) * height > kMaxPixelsPerByte * static_cast<long long>(size))
         return false;
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &stored, channels);
     if (!pixels)
         return false;
     const size_t bytes = static_cast<size_t>(width) * height * channels;
-    out = ImagePixels{std::make_unique<unsigned char[]>(bytes), width, height};
+    out = ImagePixels{std::make_unique_for_overwrite<unsigned char[]>(bytes), width, height};
     std::memcpy(out.bytes.get(), pixels, bytes);
     stbi_image_free(pixels);
     return true;

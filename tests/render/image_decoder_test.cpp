@@ -127,6 +127,16 @@ TEST(ImageDecoder, LosslessFormatsGiveTheStoredPixelsWithTheForcedChannels)
     }
 }
 
+TEST(ImageDecoder, OneColourRunLengthTgaOfAnySizeDecodes)
+{
+    // The best a 24-bit TGA compresses: 128 pixels in 4 bytes.
+    const Bytes flat(512 * 512 * 3, 90);
+    Bytes tga;
+    ASSERT_TRUE(stbi_write_tga_to_func(appendTo, &tga, 512, 512, 3, flat.data()));
+    ASSERT_LT(tga.size(), flat.size() / 64) << "written with runs";
+    EXPECT_EQ(decodeOk(tga, 3, 512, 512), flat);
+}
+
 TEST(ImageDecoder, JpegAndHdrDecode)
 {
     // A flat colour survives JPEG at full quality within a step or two.
@@ -254,6 +264,9 @@ TEST(ImageDecoder, RefusesWhatItCannotDecodeAndLeavesTheOutputAlone)
         }
         return out;
     };
+    // An RLE TGA header for 4000 x 4000 pixels of 24 bits, and one run.
+    Bytes tgaOfMillions = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xa0, 0x0f, 0xa0, 0x0f, 24, 0};
+    tgaOfMillions.insert(tgaOfMillions.end(), {0xff, 1, 2, 3});
     Bytes ddsShort = ddsHeader(4, 4, "DXT1", 0, false);
     Bytes ddsUnknown = ddsHeader(4, 4, "ATI2", 0, false);
     appendDxt1Block(ddsUnknown, 0);
@@ -268,6 +281,7 @@ TEST(ImageDecoder, RefusesWhatItCannotDecodeAndLeavesTheOutputAlone)
         {"truncated png", Bytes(png.begin(), png.begin() + png.size() / 2)},
         {"png wider than any texture", pngOfSize(kMaxImageSide + 1, 1)},
         {"png of too many pixels", pngOfSize(10000, 10000)},
+        {"tga of far more pixels than its bytes can hold", tgaOfMillions},
         {"dds without its blocks", ddsShort},
         {"dds of an unknown compression", ddsUnknown},
         {"dds of 16-bit pixels", ddsMasks},
