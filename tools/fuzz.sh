@@ -41,12 +41,12 @@ dict=""
 "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$BUILD_DIR/findings/$name/" $dict "$@" "$BUILD_DIR/corpus/$name" "fuzz/$name/corpus" >"$log" 2>&1 ||
   status=$?
-# The closing figures, and the whole output when the run failed.
+# Every run's inputs are counted in BUILD_DIR/fuzz-runs.log.
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+echo "$(date -u +%FT%TZ) $name $seconds ${runs:-0} status=$status" >>"$BUILD_DIR/fuzz-runs.log"
 if [ $status -ne 0 ]; then
   cat "$log"
-  echo "fuzz $name: FAILED (status $status); the input is in $BUILD_DIR/findings/$name/" >&2
+  echo "fuzz $name: FAILED (status $status) after ${runs:-?} inputs; the input is in $BUILD_DIR/findings/$name/" >&2
   exit 1
 fi
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
 echo "fuzz $name: ${runs:-?} inputs in ${seconds} s, no crash, leak or timeout"
-echo "$(date -u +%FT%TZ) $name $seconds ${runs:-0}" >>"$BUILD_DIR/fuzz-runs.log"

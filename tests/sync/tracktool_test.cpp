@@ -77,6 +77,25 @@ TEST(TrackText, MalformedLinesNameFileAndLine)
     }
 }
 
+TEST(TrackText, TinyValuesReadAsTheNearestFloatAndComeBackFromTheirText)
+{
+    // Subnormal floats (strtof flags them with ERANGE) and an underflow to zero.
+    const TrackText parsed = parseTrackText("0 0x1p-149 step\n1 1e-45 step\n2 -1.17549421e-38 linear\n3 1e-50 ramp\n",
+        "tiny.txt");
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    ASSERT_EQ(parsed.keys.size(), 4u);
+    EXPECT_EQ(parsed.keys[0].value, 0x1p-149f);
+    EXPECT_EQ(parsed.keys[1].value, 0x1p-149f);
+    EXPECT_EQ(parsed.keys[2].value, -1.17549421e-38f);
+    EXPECT_EQ(parsed.keys[3].value, 0.0f);
+
+    const TrackText again = parseTrackText(formatTrackText(parsed.keys), "again.txt");
+    ASSERT_TRUE(again.errors.empty()) << again.errors.front();
+    ASSERT_EQ(again.keys.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(again.keys[i].value, parsed.keys[i].value) << i;
+}
+
 TEST(TrackText, EveryMalformedLineIsReported)
 {
     const TrackText parsed = parseTrackText("0 0 step\nbad\n4 1 linear\n8 x ramp\n", "k.txt");

@@ -1,6 +1,5 @@
 #include "track_text.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +16,14 @@ bool parseRow(const std::string& token, int32_t& row)
     return ec == std::errc() && ptr == end;
 }
 
+// The nearest float. strtof reports ERANGE for subnormal results too, which are
+// values like any other (formatTrackText writes them), so only an overflow to
+// infinity is refused.
 bool parseValue(const std::string& token, float& value)
 {
-    errno = 0;
     char* end = nullptr;
     value = std::strtof(token.c_str(), &end);
-    return end == token.c_str() + token.size() && errno == 0 && std::isfinite(value);
+    return end == token.c_str() + token.size() && std::isfinite(value);
 }
 
 } // namespace
