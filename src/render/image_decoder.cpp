@@ -6,28 +6,30 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <cstdint>
 #include <cstring>
 
-// stb_image only for BMP, TGA and HDR, all in this file. PNG and JPEG go to
-// libpng and libjpeg-turbo (stb_image's JPEG reader writes past its Huffman
-// tables on a damaged file), PSD is read below (stb_image's removal of the
-// white matte casts negative floats to bytes for colours never matted).
+// stb_image only for BMP and TGA, all in this file. PNG and JPEG go to libpng
+// and libjpeg-turbo (stb_image's JPEG reader writes past its Huffman tables on
+// a damaged file); PSD and HDR are read below (stb_image's removal of a PSD's
+// white matte casts negative floats to bytes for colours never matted, and its
+// HDR reader loops forever on a run of length zero).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
-#define STBI_ONLY_HDR
 #define STBI_MAX_DIMENSIONS kMaxImageSide
 #include <stb/stb_image.h>
 
 namespace {
 
-// The most pixels one byte of a complete BMP, TGA or HDR file can hold: a TGA
-// run of 128 pixels of one-byte colour takes two bytes (BMP packs at most 8 a
-// byte, HDR runs about 16).
+// The most pixels one byte of a complete BMP or TGA file can hold: a TGA run
+// of 128 pixels of one-byte colour takes two bytes (BMP packs at most 8 a byte).
 constexpr long long kMaxPixelsPerByte = 64;
 
 bool withinLimits(long long width, long long height)
@@ -262,6 +264,114 @@ bool decodePsd(const unsigned char* data, size_t size, int channels, ImagePixels
     return true;
 }
 
+// --- Radiance HDR ----------------------------------------------------------
+// RGBE pixels, flat or in the run-length scanlines of width 8 to 32767, rows
+// top first ("-Y height +X width"), tone-mapped to bytes with gamma 2.2.
+
+bool isHdr(const unsigned char* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 11));
+    return text.starts_with("#?RADIANCE\n") || text.starts_with("#?RGBE\n");
+}
+
+// One header line without its newline; false at the end of the data.
+bool hdrLine(Reader& reader, std::string_view& line)
+{
+    const void* newline = std::memchr(reader.at, '\n', reader.left);
+    if (!newline)
+        return false;
+    const size_t length = static_cast<const unsigned char*>(newline) - reader.at;
+    line = std::string_view(reinterpret_cast<const char*>(reader.take(length + 1)), length);
+    return true;
+}
+
+unsigned char toneMapped(float value)
+{
+    const float mapped = static_cast<float>(std::pow(static_cast<double>(value), static_cast<double>(1.0f / 2.2f))) * 255 + 0.5f;
+    return static_cast<unsigned char>(std::clamp(mapped, 0.0f, 255.0f));
+}
+
+void rgbeToBytes(const unsigned char* rgbe, unsigned char* out, int channels)
+{
+    const float scale = rgbe[3] ? std::ldexp(1.0f, rgbe[3] - 136) : 0.0f;
+    for (int c = 0; c < 3; ++c)
+        out[c] = toneMapped(rgbe[c] * scale);
+    if (channels == 4)
+        out[3] = 255;
+}
+
+bool decodeHdr(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    Reader reader{data, size};
+    std::string_view line;
+    bool rgbe = false;
+    while (hdrLine(reader, line) && !line.empty())
+        rgbe |= line == "FORMAT=32-bit_rle_rgbe";
+    if (!rgbe || !hdrLine(reader, line) || !line.starts_with("-Y "))
+        return false;
+    const std::string resolution(line);
+    char* end = nullptr;
+    const long height = std::strtol(resolution.c_str() + 3, &end, 10);
+    if (std::string_view(end).substr(0, 4) != " +X ")
+        return false;
+    const long width = std::strtol(end + 4, nullptr, 10);
+    if (!withinLimits(width, height))
+        return false;
+
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    auto pixels = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(w) * h * channels);
+    const auto flat = [&](size_t first) {
+        for (size_t i = first; i < static_cast<size_t>(w) * h; ++i) {
+            const unsigned char* pixel = reader.take(4);
+            if (!pixel)
+                return false;
+            rgbeToBytes(pixel, &pixels[i * channels], channels);
+        }
+        return true;
+    };
+    if (w < 8 || w >= 32768) {
+        if (!flat(0))
+            return false;
+    } else {
+        auto scanline = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(w) * 4);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* head = reader.take(4);
+            if (!head)
+                return false;
+            if (head[0] != 2 || head[1] != 2 || (head[2] & 0x80)) {
+                // No runs: these four bytes are the first pixel of a flat image.
+                if (y != 0)
+                    return false;
+                rgbeToBytes(head, &pixels[0], channels);
+                if (!flat(1))
+                    return false;
+                break;
+            }
+            if (((head[2] << 8) | head[3]) != w)
+                return false;
+            for (int component = 0; component < 4; ++component) {
+                for (int x = 0; x < w;) {
+                    const unsigned char* count = reader.take(1);
+                    if (!count || *count == 0) // a run of nothing would never end
+                        return false;
+                    const int run = *count > 128 ? *count - 128 : *count;
+                    if (run > w - x)
+                        return false;
+                    const unsigned char* bytes = reader.take(*count > 128 ? 1 : run);
+                    if (!bytes)
+                        return false;
+                    for (int i = 0; i < run; ++i, ++x)
+                        scanline[x * 4 + component] = *count > 128 ? bytes[0] : bytes[i];
+                }
+            }
+            for (int x = 0; x < w; ++x)
+                rgbeToBytes(&scanline[x * 4], &pixels[(static_cast<size_t>(y) * w + x) * channels], channels);
+        }
+    }
+    out = ImagePixels{std::move(pixels), w, h};
+    return true;
+}
+
 // --- DDS -------------------------------------------------------------------
 
 uint32_t le32(const unsigned char* p)
@@ -381,6 +491,8 @@ bool decodeImageBytes(const unsigned char* data, size_t size, int channels, Imag
         return decodePng(data, size, channels, out);
     if (isJpeg(data, size))
         return decodeJpeg(data, size, channels, out);
+    if (isHdr(data, size))
+        return decodeHdr(data, size, channels, out);
     if (size > INT_MAX)
         return false;
     const int length = static_cast<int>(size);

@@ -162,6 +162,19 @@ TEST(ImageDecoder, JpegAndHdrDecode)
     const auto mapped = [](float v) { return static_cast<int>(std::pow(v, 1 / 2.2f) * 255 + 0.5f); };
     EXPECT_EQ(decodeOk(hdr, 3, 2, 1), (Bytes{255, 255, static_cast<uint8_t>(mapped(0.25f)), 0,
                                              static_cast<uint8_t>(mapped(0.5f)), 255}));
+    // Rows of 8 to 32767 pixels are written as runs.
+    std::vector<float> ramp;
+    for (int i = 0; i < 3 * 16 * 2; ++i)
+        ramp.push_back(i % 3 == 0 ? 0.5f : (i / 3) / 32.0f);
+    Bytes runs;
+    ASSERT_TRUE(stbi_write_hdr_to_func(appendTo, &runs, 16, 2, 3, ramp.data()));
+    const Bytes rows = decodeOk(runs, 4, 16, 2);
+    ASSERT_EQ(rows.size(), 16u * 2 * 4);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(rows[i * 4], mapped(0.5f)) << i;
+        EXPECT_NEAR(rows[i * 4 + 1], mapped(i / 32.0f), 1) << i; // RGBE keeps 8 bits of mantissa
+        EXPECT_EQ(rows[i * 4 + 3], 255);
+    }
 }
 
 // A PSD of an RGB document, 8 bits a channel, `channels` planes of `planes` bytes.
@@ -267,6 +280,10 @@ TEST(ImageDecoder, RefusesWhatItCannotDecodeAndLeavesTheOutputAlone)
     // An RLE TGA header for 4000 x 4000 pixels of 24 bits, and one run.
     Bytes tgaOfMillions = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xa0, 0x0f, 0xa0, 0x0f, 24, 0};
     tgaOfMillions.insert(tgaOfMillions.end(), {0xff, 1, 2, 3});
+    // An HDR scanline of runs whose first count is zero.
+    const std::string hdrText = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n";
+    Bytes hdrZeroRun(hdrText.begin(), hdrText.end());
+    hdrZeroRun.insert(hdrZeroRun.end(), {2, 2, 0, 8, 0, 0, 0, 0});
     Bytes ddsShort = ddsHeader(4, 4, "DXT1", 0, false);
     Bytes ddsUnknown = ddsHeader(4, 4, "ATI2", 0, false);
     appendDxt1Block(ddsUnknown, 0);
@@ -282,6 +299,7 @@ TEST(ImageDecoder, RefusesWhatItCannotDecodeAndLeavesTheOutputAlone)
         {"png wider than any texture", pngOfSize(kMaxImageSide + 1, 1)},
         {"png of too many pixels", pngOfSize(10000, 10000)},
         {"tga of far more pixels than its bytes can hold", tgaOfMillions},
+        {"hdr run of length zero", hdrZeroRun},
         {"dds without its blocks", ddsShort},
         {"dds of an unknown compression", ddsUnknown},
         {"dds of 16-bit pixels", ddsMasks},
