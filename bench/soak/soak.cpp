@@ -77,9 +77,9 @@ void addMaterial(MaterialStore& materials, ShaderMap& shaders, TextureStore& tex
 }
 
 void place(Scene& scene, MeshStore& meshes, MaterialStore& materials, const char* mesh, const char* material,
-           glm::vec3 position, float scale)
+           glm::vec3 position, float scale, const std::string& name = "")
 {
-    scene.addPointerToScene(new Instance(meshes.get(mesh), materials.get(material), position, glm::vec3(scale),
+    scene.addPointerToScene(name, new Instance(meshes.get(mesh), materials.get(material), position, glm::vec3(scale),
                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
 }
 
@@ -108,6 +108,9 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
     place(scene, meshes, materials, "titans4b", "marble", {0, 0, 0}, 1.0f);
     place(scene, meshes, materials, "ground", "stone", {0, 0, 0}, 1.0f);
     place(scene, meshes, materials, "rock", "stone", {-17, 0, -12}, 2.0f);
+    // The effects move the figure and emit smoke from the ember.
+    place(scene, meshes, materials, "ukkeli", "stone", {-3, 0, 6}, 1.0f, "_ukkeli");
+    place(scene, meshes, materials, "sphere", "marble", {4, 1.5f, 6}, 0.3f, "_empty.emit");
     auto* camera = new Camera();
     camera->setPerspective(45.0f, 1280.0f, 720.0f, 0.1f, 200.0f);
     camera->lookAt({0, 4, 36}, {0, 6, 0});
