@@ -122,7 +122,7 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
 
     // The track animates the light's sideways offset; its keys change with each save.
     const fs::path trackPath = assets / "sync" / "soak_light_x.track";
-    SyncTrack track{};
+    SyncTrack track;
     const fs::path shaderPath = assets / "shaders" / "bloom.glsl";
     const fs::path includePath = assets / "shaders" / "include" / "common.glsl";
     const std::string shaderText = readFile(shaderPath);
@@ -152,8 +152,8 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
             rewrite(includePath, includeText + "\n// save " + std::to_string(saves) + "\n");
             rewrite(shaderPath, shaderText + "\n// save " + std::to_string(saves) + "\n");
             rewrite(assets / texturePath, textureBytes);
-            const SyncKey keys[] = {{0, 0.0f, SYNC_KEY_LINEAR}, {64, static_cast<float>(saves % 7), SYNC_KEY_SMOOTH}};
-            SyncTrack written{nullptr, const_cast<SyncKey*>(keys), 2, 0};
+            SyncTrack written;
+            written.keys = {{0, 0.0f, SYNC_KEY_LINEAR}, {64, static_cast<float>(saves % 7), SYNC_KEY_SMOOTH}};
             sync_save_track_file(&written, trackPath.c_str());
 
             const ShaderProgram* before = shaders.get("bloom")->program.get();
@@ -177,7 +177,6 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
         ++frames;
     }
     glFinish();
-    std::free(track.keys);
 
     const long endKb = residentKilobytes();
     std::printf("resident at end: %ld kB (growth since start %+ld kB, since %.0f s %+ld kB)\n", endKb,
