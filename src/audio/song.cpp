@@ -1,7 +1,5 @@
 #include "audio/song.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "audio/audio_layer.h"
@@ -57,10 +55,6 @@ void Song::toggle() {}
 
 double Song::seek(double seconds)
 {
-    // A script's arithmetic (a row over a zero tempo, say) can give any double.
-    if (std::isnan(seconds))
-        return getTime();
-    seconds = std::clamp(seconds, 0.0, std::max(0.0, getLength()));
     const uint64_t bytes = BASS_ChannelSeconds2Bytes(handle, seconds);
     BASS_ChannelSetPosition(handle, bytes, BASS_POS_BYTE);
     return getTime();

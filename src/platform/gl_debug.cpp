@@ -32,9 +32,10 @@ GLDebugOutput::GLDebugOutput()
     // Synchronous: the callback runs inside the failing call, so a stack shows the caller.
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glDebugMessageCallback(receive, this);
-    // Only errors: performance hints and other notes are not faults.
+    // Only errors of GL calls: performance hints are not faults, and a shader that does
+    // not compile (which drivers also report as an error) is the compiler log's business.
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
-    glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+    glDebugMessageControl(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
     listening = true;
 }
 
@@ -44,10 +45,10 @@ GLDebugOutput::~GLDebugOutput()
         glDebugMessageCallback(nullptr, nullptr);
 }
 
-void GLAPIENTRY GLDebugOutput::receive(GLenum, GLenum type, GLuint id, GLenum, GLsizei,
+void GLAPIENTRY GLDebugOutput::receive(GLenum source, GLenum type, GLuint id, GLenum, GLsizei,
                                        const GLchar* message, const void* self)
 {
-    if (type != GL_DEBUG_TYPE_ERROR)
+    if (source != GL_DEBUG_SOURCE_API || type != GL_DEBUG_TYPE_ERROR)
         return;
     auto* output = static_cast<GLDebugOutput*>(const_cast<void*>(self));
     ++output->errorCount;
