@@ -28,7 +28,9 @@ public:
     void stop();
     // Has no effect.
     void toggle();
-    // Moves the decoding position to `seconds`; the audible time afterwards.
+    // Moves the decoding position to `seconds`; the audible time afterwards. A target
+    // outside the song (negative, past the end, infinite or NaN) leaves the position
+    // where it is.
     double seek(double seconds);
     // Audible time: the decoding position minus the output latency.
     double getTime();

@@ -107,3 +107,15 @@ glm::quat* euler_to_quat(glm::vec3& v)
     return script_values::keep(glm::quat(v));
 }
 %}
+
+%{
+#include "platform/gl_debug.h"
+%}
+
+%inline %{
+// GL errors the debug output has reported in this process (always 0 unless BRASK_GL_DEBUG is 1).
+int glErrorCount()
+{
+    return GLDebugOutput::processErrors();
+}
+%}

@@ -15,6 +15,9 @@
 
 namespace {
 
+// SDL's own limit on either side of a window.
+constexpr int kMaxWindowSize = 16384;
+
 // SDL keeps its last error text; the window reports it right after the calls that
 // commonly leave one (the line numbers tell the two places apart), then clears it.
 void reportSdlError(int line)
@@ -69,6 +72,7 @@ Window::~Window()
     // The error box must not be parented to a window that no longer exists.
     if (errorBoxOwner == sdlWindow.get())
         errorBoxOwner = nullptr;
+    glDebug.reset();
     glContext.reset();
     sdlWindow.reset();
     SDL_Quit();
@@ -98,8 +102,15 @@ void Window::createWindowAndContext()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, GLDebugOutput::requested() ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
 
     globalLog->info("Creating SDL window");
+    // SDL quietly makes a window of 0 or fewer pixels 1 pixel wide, and refuses one
+    // beyond its limit with only "Unable to create a window": say which size was wrong.
+    if (settings.width < 1 || settings.height < 1 || settings.width > kMaxWindowSize ||
+        settings.height > kMaxWindowSize)
+        globalLog->error("Window size must be 1 to %d pixels each way, got %d x %d", kMaxWindowSize,
+                         settings.width, settings.height);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
@@ -119,6 +130,8 @@ void Window::createWindowAndContext()
     // Without a current 3.3 core context none of the renderer's GL calls can work.
     if (!glContext || !haveCoreGL33())
         globalLog->error("Couldn't init OpenGL functions!");
+    if (GLDebugOutput::requested())
+        glDebug = std::make_unique<GLDebugOutput>();
 
     glVersion = glText(GL_VERSION);
     glslVersion = glText(GL_SHADING_LANGUAGE_VERSION);

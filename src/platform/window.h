@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/frame_client.h"
+#include "platform/gl_debug.h"
 #include "platform/input.h"
 #include "platform/sdl_handles.h"
 #include "core/settings.h"
@@ -16,7 +17,8 @@ struct LaunchSettings;
 
 class Window {
 public:
-    // Opens the window; failures are fatal errors of the log.
+    // Opens the window; failures are fatal errors of the log, a width or height
+    // outside 1 to 16384 among them.
     explicit Window(Settings& windowSettings);
     // Opens the window from the launch dialog's answer; a cancelled answer ends the process (status 0).
     explicit Window(LaunchSettings& launchSettings);
@@ -57,6 +59,7 @@ private:
     Settings settings;
     SdlWindowPtr sdlWindow;
     SdlGLContextPtr glContext;
+    std::unique_ptr<GLDebugOutput> glDebug; // only when GLDebugOutput::requested()
     std::string glVersion;
     std::string glVendor;
     std::string glslVersion;

@@ -14,7 +14,8 @@ public:
     // At the origin looking along -z; identity projection.
     Camera();
     // At `position`, turned by `orientation` (a camera looks along its local -z);
-    // fov is the full vertical field of view in radians.
+    // fov is the full vertical field of view in radians. A non-finite position or
+    // orientation is fatal, as are the projection's limits (setPerspective).
     Camera(const glm::vec3& position, const glm::quat& orientation, float fov, float nearplane,
            float farplane);
     // At `position`, turned by Euler angles in radians (the modelling tool's Z-up
@@ -24,7 +25,8 @@ public:
 
     // Right-handed OpenGL perspective: full vertical fov in degrees, the picture's
     // width and height, near and far plane. Fatal unless fov is in (0, 180) degrees
-    // and width and height are greater than 0. Also sets the aspect pair.
+    // and width and height are greater than 0, and unless 0 < near < far, all finite.
+    // Also sets the aspect pair.
     void setPerspective(float fov, float width, float height, float near, float far);
     // Looks from `eye` at `target`, up (0, 1, 0); keeps the projection.
     void lookAt(const glm::vec3& eye, const glm::vec3& target);

@@ -1,7 +1,44 @@
 #include "render/framebuffer.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "core/startup_times.h"
+
+namespace {
+
+// Sizes and attachment counts the GL refuses with an error (or cannot allocate):
+// fatal with the numbers that were asked for, before any GL object is made.
+void checkLimits(int width, int height, const FBOFormat* formats, int count)
+{
+    GLint maxTexture = 0;
+    GLint maxViewport[2] = {0, 0};
+    GLint maxColours = 0;
+    GLint maxDrawBuffers = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &maxColours);
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &maxDrawBuffers);
+    const int limit = std::min({maxTexture, maxViewport[0], maxViewport[1]});
+    // A size of 0 is no GL error: such a framebuffer is reported incomplete below.
+    if (width < 0 || height < 0 || width > limit || height > limit)
+        globalLog->error("Framebuffer size must be 0 to %d pixels each way, got %d x %d", limit, width, height);
+    if (count > 0 && !formats)
+        globalLog->error("Framebuffer with %d textures but no list of their formats", count);
+    int colours = 0;
+    for (int i = 0; i < count; ++i) {
+        const FBOFormat& entry = formats[i];
+        if (entry.width < 0 || entry.height < 0 || entry.width > limit || entry.height > limit)
+            globalLog->error("Framebuffer texture %d must be 0 to %d pixels each way, got %d x %d", i, limit,
+                             entry.width, entry.height);
+        colours += isDepthFormat(entry.internalFormat) ? 0 : 1;
+    }
+    if (colours > std::min(maxColours, maxDrawBuffers))
+        globalLog->error("Framebuffer with %d colour textures, more than the %d the GL allows", colours,
+                         std::min(maxColours, maxDrawBuffers));
+}
+
+} // namespace
 
 bool isDepthFormat(GLenum format)
 {
@@ -23,6 +60,7 @@ FBO::FBO(int width, int height, const FBOFormat* formats, int count)
     , count(count > 0 ? count : 0)
 {
     const StartupPhase phase("framebuffers");
+    checkLimits(width, height, formats, this->count);
     framebuffer = genFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
     // All names in one call, then each taken over by its handle.

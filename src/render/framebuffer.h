@@ -21,7 +21,9 @@ struct FBOFormat {
 class FBO {
 public:
     // A complete framebuffer, left bound to GL_FRAMEBUFFER. A depth entry that is not
-    // last, or an incomplete framebuffer, is fatal.
+    // last, an incomplete framebuffer, a size (its own or an entry's) outside 0 to
+    // the GL's texture and viewport limits, or more colour entries than the GL can
+    // draw to, is fatal.
     FBO(int width, int height, const FBOFormat* formats, int count);
     ~FBO();
     FBO(const FBO&) = delete;

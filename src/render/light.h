@@ -8,7 +8,8 @@ class Light : public ISpaceNode {
 public:
     // Off, black, at the origin, pointing along +z, falloff 0.5.
     Light();
-    // Shadow off.
+    // These two: a position, intensity, direction or falloff that is not finite is
+    // fatal; negative values are taken as they are. Shadow off.
     Light(glm::vec3 pos, glm::vec3 intensity, glm::vec3 dir, float falloff, bool enabled);
     // intensity = color * energy; spot_size is not used by the engine.
     Light(glm::vec3 pos, glm::vec3 dir, glm::vec3 color, float energy, float falloff,

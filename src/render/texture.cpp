@@ -91,6 +91,12 @@ Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const
     DecodedImage image = decodeImage(path, name, internalFormat);
     width = image.width;
     height = image.height;
+    // The GL refuses a larger texture with an error and leaves it empty.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize)
+        globalLog->error("Texture %s is %d x %d pixels, more than the %d the GL allows each way", path.c_str(),
+                         width, height, maxSize);
 
     if (flipVertically) {
         const size_t rowBytes = static_cast<size_t>(width) * image.channels;

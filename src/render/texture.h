@@ -38,7 +38,8 @@ protected:
 class Texture : public TextureBase {
 public:
     // `path` is relative to the asset source. flipVertically puts the image's bottom
-    // row first, as GL expects. The texture is left bound to GL_TEXTURE_2D.
+    // row first, as GL expects. The texture is left bound to GL_TEXTURE_2D. An image
+    // larger than GL_MAX_TEXTURE_SIZE either way is fatal.
     Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path);
     void bind(GLenum unit) override;
 };

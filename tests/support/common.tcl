@@ -34,6 +34,11 @@ proc run_brask {script args} {
         }
     }
     cd $here
+    # A child's GL errors (logged when BRASK_GL_DEBUG is 1) fail the test file too.
+    if {[string match "*GL error 0x*" [read_file $err]]} {
+        incr ::child_gl_errors
+        puts stderr "GL error in a child engine:\n[read_file $err]"
+    }
     set result [dict create status $status \
         stdout [read_file $out] stderr [read_file $err]]
     file delete -force $dir
@@ -47,9 +52,17 @@ proc read_file {path} {
     return $text
 }
 
-# Ends the test file: exit status 1 when any test failed.
+set ::child_gl_errors 0
+
+# Ends the test file: exit status 1 when any test failed or any GL error was
+# reported, here or in a child engine.
 proc finish {} {
     set failed $::tcltest::numTests(Failed)
+    set glErrors [expr {[glErrorCount] + $::child_gl_errors}]
+    if {$glErrors > 0} {
+        puts stderr "$glErrors GL error(s) reported by the debug output"
+        incr failed
+    }
     cleanupTests
     file delete -force $::brask_tmp
     exit [expr {$failed > 0}]

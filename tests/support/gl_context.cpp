@@ -12,6 +12,7 @@ GLContext::GLContext(int width, int height)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, GLDebugOutput::requested() ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
     sdlWindow = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!sdlWindow)
@@ -20,11 +21,14 @@ GLContext::GLContext(int width, int height)
     if (!context)
         throw std::runtime_error(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
     SDL_GL_MakeCurrent(sdlWindow, context);
+    if (GLDebugOutput::requested())
+        debugOutput = std::make_unique<GLDebugOutput>();
     glViewport(0, 0, w, h);
 }
 
 GLContext::~GLContext()
 {
+    debugOutput.reset();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(sdlWindow);
     SDL_Quit();

@@ -1,12 +1,16 @@
 // A hidden SDL window with an OpenGL 3.3 core context, for tests of GL code
-// that do not need the engine's Window. Runs on the suite's X display.
+// that do not need the engine's Window. Runs on the suite's X display. Like the
+// engine's Window it is a debug context counting GL errors when BRASK_GL_DEBUG is 1.
 #pragma once
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/gl_debug.h"
 
 class GLContext {
 public:
@@ -26,6 +30,7 @@ private:
     int h;
     SDL_Window* sdlWindow = nullptr;
     SDL_GLContext context = nullptr;
+    std::unique_ptr<GLDebugOutput> debugOutput;
 };
 
 // Fails the current test with the name of the pending GL error, if any.

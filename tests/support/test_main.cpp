@@ -1,10 +1,12 @@
-// Entry of every C++ test: the engine's log exists and no dialog ever opens.
+// Entry of every C++ test: the engine's log exists, no dialog ever opens, and a GL
+// error reported by the debug output fails the test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "test_env.h"
+#include "support/gl_error_listener.h"
 
 #include "core/log.h"
 #include "host/app.h"
@@ -32,5 +34,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork a process that owns the GL context; "threadsafe" re-executes instead.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GLErrorListener);
     return RUN_ALL_TESTS();
 }
