@@ -12,6 +12,7 @@
 #include "platform/launch_settings.h"
 #include "core/log.h"
 #include "core/startup_times.h"
+#include "platform/window_overlay.h"
 
 namespace {
 
@@ -164,9 +165,21 @@ bool Window::mouseHit(int button)
     return input->mouseHit(button);
 }
 
+void Window::setOverlay(WindowOverlay* newOverlay)
+{
+    overlay = newOverlay;
+}
+
 bool Window::processEvents()
 {
     input->pump();
+    // Taken without pumping again, so the snapshot above and the events agree.
+    // Without an overlay the queue is left as it always was.
+    if (overlay) {
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            overlay->handleEvent(event);
+    }
     return running;
 }
 
@@ -178,6 +191,8 @@ void Window::draw()
         const StartupPhase phase("first frame"); // nothing once reported
         player->update();
         player->draw();
+        if (overlay)
+            overlay->drawOverlay();
         SDL_GL_SwapWindow(sdlWindow.get());
     }
     reportStartupTimes();

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 
 struct LaunchSettings;
+class WindowOverlay;
 
 class Window {
 public:
@@ -36,9 +37,14 @@ public:
     bool mouseDown(int button);
     bool mouseHit(int button);
 
-    // Pumps input; true while the loop should go on.
+    // Shows `overlay` (not owned) over the demo from now on; null removes it.
+    void setOverlay(WindowOverlay* overlay);
+    WindowOverlay* getOverlay() { return overlay; }
+
+    // Pumps input (and hands the events to the overlay); true while the loop should go on.
     bool processEvents();
-    // The player's update, then its draw, then the buffer swap; nothing without a player.
+    // The player's update, then its draw, then the overlay, then the buffer swap;
+    // nothing without a player.
     void draw();
     // The next processEvents() answers false.
     void exitLoop();
@@ -62,5 +68,6 @@ private:
     std::string glslVersion;
     bool running = true;
     FrameClient* player = nullptr; // not owned
+    WindowOverlay* overlay = nullptr; // not owned
     std::unique_ptr<Input> input;
 };
