@@ -1,10 +1,52 @@
 #include "sync/debug_player.h"
 
-#include "core/clock.h"
-#include "core/run_mode.h"
+#include <SDL_scancode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
 #include "audio/song.h"
-#include "sync/playable_demo.h"
+#include "core/clock.h"
 #include "core/log.h"
+#include "core/run_mode.h"
+#include "platform/window.h"
+#include "platform/window_overlay.h"
+#include "sync/data.h"
+#include "sync/playable_demo.h"
+#include "sync/track_editor.h"
+
+namespace {
+
+std::vector<SyncKey> keysOf(const SyncTrack& track)
+{
+    return track.keys ? std::vector<SyncKey>(track.keys, track.keys + track.num_keys) : std::vector<SyncKey>();
+}
+
+// Gives the evaluated track the editor's keys; a failed allocation keeps the old ones.
+void setTrackKeys(SyncTrack& track, const std::vector<SyncKey>& keys)
+{
+    SyncKey* copy = nullptr;
+    if (!keys.empty()) {
+        copy = static_cast<SyncKey*>(std::malloc(sizeof(SyncKey) * keys.size()));
+        if (!copy)
+            return;
+        std::memcpy(copy, keys.data(), sizeof(SyncKey) * keys.size());
+    }
+    std::free(track.keys);
+    track.keys = copy;
+    track.num_keys = static_cast<int32_t>(keys.size());
+    track.bad_type_reported = 0;
+}
+
+bool isBuiltInParameter(const std::string& name)
+{
+    return name == "p_time" || name == "p_beat";
+}
+
+} // namespace
 
 DebugPlayer::DebugPlayer(Window& win)
     : DemoPlayer(win)
@@ -18,9 +60,27 @@ DebugPlayer::DebugPlayer(Window& win, SkipReleaseCheck)
 {
 }
 
-DebugPlayer::~DebugPlayer() = default;
+DebugPlayer::~DebugPlayer()
+{
+    // The overlay draws this player's state: it goes first.
+    if (overlay && window.getOverlay() == overlay.get())
+        window.setOverlay(nullptr);
+    overlay.reset();
+    writeRecovery();
+}
 
-void DebugPlayer::connectSyncEditor() {}
+void DebugPlayer::connectSyncEditor()
+{
+    if (editor)
+        return;
+    editor = std::make_unique<TrackEditor>(kSyncBase, kTrackTextDirectory);
+    editor->onKeysChanged = [this](int index) {
+        const EditorTrack& edited = editor->track(index);
+        if (SyncTrack* track = syncSource ? sync_track_for_name(syncSource.get(), edited.name.c_str()) : nullptr)
+            setTrackKeys(*track, edited.keys);
+    };
+    addParameterTracks();
+}
 
 void DebugPlayer::togglePlaying()
 {
@@ -85,6 +145,183 @@ double DebugPlayer::seekToRow(double row)
     return song.getRow();
 }
 
-void DebugPlayer::updateUI() {}
+void DebugPlayer::updateUI()
+{
+    if (params.size() != knownParameterCount)
+        addParameterTracks();
+    if (!currentDemo)
+        return;
+    if (!overlay || !overlay->wantsKeyboard())
+        handleTransportKeys();
+    if (playing && looping && loopLast > loopFirst && getAudibleRow() >= loopLast + 1)
+        jumpToRow(loopFirst);
+}
 
-void DebugPlayer::updateSyncTime(double) {}
+void DebugPlayer::updateSyncTime(double row)
+{
+    syncRow = row;
+}
+
+double DebugPlayer::getAudibleRow()
+{
+    return currentDemo ? currentDemo->getSong().getRow() : 0.0;
+}
+
+double DebugPlayer::getSongRows()
+{
+    if (!currentDemo)
+        return 0.0;
+    Song& song = currentDemo->getSong();
+    return song.getLength() * (song.bpm / 60.0) * song.rows_per_beat;
+}
+
+int DebugPlayer::getRowsPerBeat()
+{
+    return currentDemo ? currentDemo->getSong().rows_per_beat : 8;
+}
+
+double DebugPlayer::jumpToRow(double row)
+{
+    if (!currentDemo)
+        return 0.0;
+    Song& song = currentDemo->getSong();
+    const double target = std::clamp(row, 0.0, std::max(0.0, std::floor(getSongRows())));
+    // The position is what gets decoded next; the picture shows it one latency later.
+    const double latencyRows = song.latency * (song.bpm / 60.0) * song.rows_per_beat;
+    song.setRow(target + latencyRows);
+    return song.getRow();
+}
+
+void DebugPlayer::setRowsPerPattern(int rows)
+{
+    if (rows > 0)
+        rowsPerPattern = rows;
+}
+
+void DebugPlayer::setLoop(int first, int last)
+{
+    loopFirst = std::min(first, last);
+    loopLast = std::max(first, last);
+}
+
+void DebugPlayer::handleTransportKeys()
+{
+    const bool shift = window.keyDown(SDL_SCANCODE_LSHIFT) || window.keyDown(SDL_SCANCODE_RSHIFT);
+    const bool control = window.keyDown(SDL_SCANCODE_LCTRL) || window.keyDown(SDL_SCANCODE_RCTRL);
+    if (control)
+        return; // the editor's shortcuts
+    // Jumps start from the row on screen, so a jump always lands on the grid.
+    const double row = std::round(getAudibleRow());
+    const int stride = shift ? rowsPerPattern : getRowsPerBeat();
+    if (window.keyHit(SDL_SCANCODE_SPACE))
+        togglePlaying();
+    if (window.keyHit(SDL_SCANCODE_RIGHT))
+        jumpToRow(row + stride);
+    if (window.keyHit(SDL_SCANCODE_LEFT))
+        jumpToRow(row - stride);
+    if (!playing && window.keyHit(SDL_SCANCODE_DOWN))
+        jumpToRow(row + 1);
+    if (!playing && window.keyHit(SDL_SCANCODE_UP))
+        jumpToRow(row - 1);
+    if (window.keyHit(SDL_SCANCODE_HOME))
+        jumpToRow(0);
+    if (window.keyHit(SDL_SCANCODE_END))
+        jumpToRow(getSongRows());
+    if (window.keyHit(SDL_SCANCODE_LEFTBRACKET))
+        setLoop(static_cast<int>(row), std::max(loopLast, static_cast<int>(row)));
+    if (window.keyHit(SDL_SCANCODE_RIGHTBRACKET))
+        setLoop(std::min(loopFirst, static_cast<int>(row)), static_cast<int>(row));
+    if (window.keyHit(SDL_SCANCODE_L))
+        looping = !looping;
+}
+
+void DebugPlayer::addParameterTracks()
+{
+    knownParameterCount = params.size();
+    if (!editor || !syncSource)
+        return;
+    std::vector<std::string> names;
+    for (const auto& entry : params)
+        if (!isBuiltInParameter(entry.first) && editor->findTrack(entry.first) < 0)
+            names.push_back(entry.first);
+    // Columns in name order; the map's own order changes as it grows.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (SyncTrack* track = sync_track_for_name(syncSource.get(), name.c_str()))
+            editor->addTrack(name, keysOf(*track));
+}
+
+int DebugPlayer::editorTrackIndex(const std::string& name)
+{
+    if (!editor)
+        return -1;
+    if (editor->findTrack(name) < 0 && params.count(name))
+        addParameterTracks();
+    return editor->findTrack(name);
+}
+
+bool DebugPlayer::reloadTrackFile(const std::string& name, std::string& message)
+{
+    if (!syncSource)
+        return false;
+    char path[SYNC_PATH_BUFFER_SIZE];
+    if (!sync_track_path(syncSource.get(), name.c_str(), path))
+        return false;
+    SyncTrack fresh{};
+    const int loaded = sync_load_track_file(&fresh, path);
+    const std::vector<SyncKey> keys = keysOf(fresh);
+    std::free(fresh.keys);
+    if (loaded == SYNC_LOAD_INVALID) {
+        message = std::string(path) + ": not a valid track file; the track keeps its keys";
+        return false;
+    }
+    const int index = editor ? editor->findTrack(name) : -1;
+    if (index >= 0) {
+        if (!editor->reloadTrack(index, keys)) {
+            message = std::string(path) + " changed on disk; the track has unsaved edits, which stay";
+            return false;
+        }
+        return true;
+    }
+    if (SyncTrack* track = sync_track_for_name(syncSource.get(), name.c_str()))
+        setTrackKeys(*track, keys);
+    return true;
+}
+
+std::vector<std::string> DebugPlayer::trackFilePaths()
+{
+    std::vector<std::string> paths;
+    if (!syncSource)
+        return paths;
+    for (const auto& entry : params) {
+        char path[SYNC_PATH_BUFFER_SIZE];
+        if (!isBuiltInParameter(entry.first) && sync_track_path(syncSource.get(), entry.first.c_str(), path))
+            paths.emplace_back(path);
+    }
+    return paths;
+}
+
+void DebugPlayer::attachOverlay(std::unique_ptr<WindowOverlay> newOverlay)
+{
+    if (overlay && window.getOverlay() == overlay.get())
+        window.setOverlay(nullptr);
+    overlay = std::move(newOverlay);
+    window.setOverlay(overlay.get());
+}
+
+void DebugPlayer::writeRecovery()
+{
+    if (!editor || !editor->dirty())
+        return;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string path = std::string(kTrackTextDirectory) + "/unsaved-" + stamp + ".txt";
+    std::string error;
+    if (editor->writeRecovery(path, error))
+        globalLog->warning("Unsaved sync track edits written to %s", path.c_str());
+    else
+        globalLog->warning("Unsaved sync track edits are lost: %s", error.c_str());
+}
