@@ -35,3 +35,4 @@ int syncEditorSave(DebugPlayer& player, std::string& commandError);
 bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
 bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
+std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "editor/editor_overlay.h"
+#include "editor/live_reload.h"
+#include "platform/window.h"
 #include "sync/debug_player.h"
 #include "sync/track.h"
 #include "sync/track_editor.h"
@@ -75,4 +78,17 @@ bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError)
 {
     TrackEditor* editor = editorOf(player, commandError);
     return editor && editor->dirty();
+}
+
+std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError)
+{
+    auto* overlay = dynamic_cast<EditorOverlay*>(player.getWindow().getOverlay());
+    if (!overlay) {
+        commandError = "the player has no sync editor: call DebugPlayer_connectSyncEditor first";
+        return "";
+    }
+    std::string text;
+    for (const auto& [file, message] : overlay->liveReload().errors())
+        text += file + ": " + message + (message.ends_with("\n") ? "" : "\n");
+    return text;
 }

@@ -21,3 +21,6 @@ bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
 bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 // True while some track has unsaved changes.
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
+// The live reload errors on screen, one "file: message" block per failed file;
+// empty when there are none.
+std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);

@@ -51,11 +51,6 @@ const char* shortTypeName(int type)
     }
 }
 
-bool keyPressed(SDL_Scancode key)
-{
-    return ImGui::IsKeyPressed(key, true);
-}
-
 // A view of editor keys that the track evaluation reads without copying.
 SyncTrack viewOf(const EditorTrack& track)
 {
@@ -134,17 +129,9 @@ void EditorOverlay::drawOverlay()
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    if (!ImGui::GetIO().WantTextInput) {
-        if (keyPressed(SDL_SCANCODE_F1))
-            hudVisible = !hudVisible;
-        if (keyPressed(SDL_SCANCODE_F2))
-            editorVisible = !editorVisible;
-    }
-    if (player.getEditor()) {
-        handleEditorKeys();
-        if (editorVisible)
-            drawEditor();
-    }
+    handleEditorKeys();
+    if (player.getEditor() && editorVisible)
+        drawEditor();
     if (hudVisible)
         drawHud();
     drawErrors();
@@ -157,52 +144,61 @@ void EditorOverlay::drawOverlay()
 
 void EditorOverlay::handleEditorKeys()
 {
-    TrackEditor& editor = *player.getEditor();
-    const ImGuiIO& io = ImGui::GetIO();
-    if (io.WantTextInput)
+    // Key presses as events: a tap within one frame counts, which ImGui's key
+    // state (down and up in the same frame) would miss.
+    if (ImGui::GetIO().WantTextInput)
+        return;
+    for (const Window::KeyPress& press : player.getWindow().keyPresses())
+        editorKey(press.scancode, (press.modifiers & KMOD_SHIFT) != 0, (press.modifiers & KMOD_CTRL) != 0);
+}
+
+void EditorOverlay::editorKey(int key, bool shift, bool control)
+{
+    if (key == SDL_SCANCODE_F1)
+        hudVisible = !hudVisible;
+    if (key == SDL_SCANCODE_F2)
+        editorVisible = !editorVisible;
+    TrackEditor* editor = player.getEditor();
+    if (!editor)
         return;
     const int row = cursorRow();
-    const int tracks = editor.trackCount();
-    cursorTrack = std::clamp(cursorTrack, 0, std::max(tracks - 1, 0));
-
-    if (io.KeyCtrl) {
-        if (keyPressed(SDL_SCANCODE_S))
-            save();
-        if (keyPressed(SDL_SCANCODE_Z))
-            io.KeyShift ? editor.redo() : editor.undo();
-        if (keyPressed(SDL_SCANCODE_Y))
-            editor.redo();
-        if (keyPressed(SDL_SCANCODE_C))
-            editor.copy(selection());
-        if (keyPressed(SDL_SCANCODE_X))
-            editor.cut(selection());
-        if (keyPressed(SDL_SCANCODE_V))
-            editor.paste(selection().firstTrack, selection().firstRow);
-        if (keyPressed(SDL_SCANCODE_RIGHT) && cursorTrack + 1 < tracks)
-            ++cursorTrack;
-        if (keyPressed(SDL_SCANCODE_LEFT) && cursorTrack > 0)
-            --cursorTrack;
-        return;
-    }
-    if (keyPressed(SDL_SCANCODE_TAB))
-        cursorTrack = io.KeyShift ? std::max(cursorTrack - 1, 0) : std::min(cursorTrack + 1, std::max(tracks - 1, 0));
-    if (tracks == 0)
-        return;
-    if (keyPressed(SDL_SCANCODE_RETURN) || keyPressed(SDL_SCANCODE_KP_ENTER)) {
-        const SyncKey* key = editor.keyAt(cursorTrack, row);
-        valueField = key ? key->value : valueField;
-        focusValueField = true;
-    }
-    if (keyPressed(SDL_SCANCODE_I))
-        editor.cycleInterpolation(cursorTrack, row);
-    if (keyPressed(SDL_SCANCODE_DELETE))
-        editor.clearBlock(selection());
+    const int tracks = editor->trackCount();
+    const int lastTrack = std::max(tracks - 1, 0);
+    cursorTrack = std::clamp(cursorTrack, 0, lastTrack);
     const TrackBlock block = selection();
     const int height = block.lastRow - block.firstRow + 1;
-    if (keyPressed(SDL_SCANCODE_INSERT))
-        editor.insertRows(block.firstTrack, block.lastTrack, block.firstRow, height);
-    if (keyPressed(SDL_SCANCODE_BACKSPACE))
-        editor.removeRows(block.firstTrack, block.lastTrack, block.firstRow, height);
+
+    if (control) {
+        switch (key) {
+        case SDL_SCANCODE_S: save(); break;
+        case SDL_SCANCODE_Z: shift ? editor->redo() : editor->undo(); break;
+        case SDL_SCANCODE_Y: editor->redo(); break;
+        case SDL_SCANCODE_C: editor->copy(block); break;
+        case SDL_SCANCODE_X: editor->cut(block); break;
+        case SDL_SCANCODE_V: editor->paste(block.firstTrack, block.firstRow); break;
+        case SDL_SCANCODE_RIGHT: cursorTrack = std::min(cursorTrack + 1, lastTrack); break;
+        case SDL_SCANCODE_LEFT: cursorTrack = std::max(cursorTrack - 1, 0); break;
+        default: break;
+        }
+        return;
+    }
+    if (key == SDL_SCANCODE_TAB)
+        cursorTrack = shift ? std::max(cursorTrack - 1, 0) : std::min(cursorTrack + 1, lastTrack);
+    if (tracks == 0 || !editorVisible)
+        return;
+    switch (key) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        if (const SyncKey* existing = editor->keyAt(cursorTrack, row))
+            valueField = existing->value;
+        focusValueField = true;
+        break;
+    case SDL_SCANCODE_I: editor->cycleInterpolation(cursorTrack, row); break;
+    case SDL_SCANCODE_DELETE: editor->clearBlock(block); break;
+    case SDL_SCANCODE_INSERT: editor->insertRows(block.firstTrack, block.lastTrack, block.firstRow, height); break;
+    case SDL_SCANCODE_BACKSPACE: editor->removeRows(block.firstTrack, block.lastTrack, block.firstRow, height); break;
+    default: break;
+    }
 }
 
 void EditorOverlay::save()

@@ -44,6 +44,8 @@ private:
     class ImGuiSession;
 
     void handleEditorKeys();
+    // One key press (an SDL scancode): F1, F2 and the editor's keys.
+    void editorKey(int key, bool shift, bool control);
     void drawHud();
     void drawEditor();
     void drawGrid();

@@ -175,10 +175,14 @@ bool Window::processEvents()
     input->pump();
     // Taken without pumping again, so the snapshot above and the events agree.
     // Without an overlay the queue is left as it always was.
+    presses.clear();
     if (overlay) {
         SDL_Event event;
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            if (event.type == SDL_KEYDOWN)
+                presses.push_back({event.key.keysym.scancode, event.key.keysym.mod});
             overlay->handleEvent(event);
+        }
     }
     return running;
 }

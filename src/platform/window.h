@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/frame_client.h"
 #include "platform/input.h"
@@ -36,6 +37,16 @@ public:
     MousePosition mousePos();
     bool mouseDown(int button);
     bool mouseHit(int button);
+
+    // A key press event of the last processEvents, with the modifiers held then.
+    struct KeyPress {
+        int scancode;
+        Uint16 modifiers; // SDL KMOD_* bits
+    };
+    // The key presses (repeats included) of the last processEvents, in order. Only
+    // while an overlay is shown, which makes the window take the events; a tap
+    // shorter than a frame is seen here though the key state never shows it.
+    const std::vector<KeyPress>& keyPresses() const { return presses; }
 
     // Shows `overlay` (not owned) over the demo from now on; null removes it.
     void setOverlay(WindowOverlay* overlay);
@@ -69,5 +80,6 @@ private:
     bool running = true;
     FrameClient* player = nullptr; // not owned
     WindowOverlay* overlay = nullptr; // not owned
+    std::vector<KeyPress> presses;
     std::unique_ptr<Input> input;
 };

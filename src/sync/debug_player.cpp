@@ -1,5 +1,6 @@
 #include "sync/debug_player.h"
 
+#include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
 #include <algorithm>
@@ -40,6 +41,11 @@ void setTrackKeys(SyncTrack& track, const std::vector<SyncKey>& keys)
     track.num_keys = static_cast<int32_t>(keys.size());
     track.bad_type_reported = 0;
 }
+
+constexpr SDL_Scancode kTransportKeys[] = {
+    SDL_SCANCODE_SPACE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT, SDL_SCANCODE_DOWN, SDL_SCANCODE_UP,
+    SDL_SCANCODE_HOME, SDL_SCANCODE_END, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_L,
+};
 
 bool isBuiltInParameter(const std::string& name)
 {
@@ -185,9 +191,10 @@ double DebugPlayer::jumpToRow(double row)
     if (!currentDemo)
         return 0.0;
     Song& song = currentDemo->getSong();
-    const double target = std::clamp(row, 0.0, std::max(0.0, std::floor(getSongRows())));
     // The position is what gets decoded next; the picture shows it one latency later.
+    // The last row is the last one whose position is still inside the song.
     const double latencyRows = song.latency * (song.bpm / 60.0) * song.rows_per_beat;
+    const double target = std::clamp(row, 0.0, std::max(0.0, std::floor(getSongRows() - latencyRows)));
     song.setRow(target + latencyRows);
     return song.getRow();
 }
@@ -206,33 +213,41 @@ void DebugPlayer::setLoop(int first, int last)
 
 void DebugPlayer::handleTransportKeys()
 {
-    const bool shift = window.keyDown(SDL_SCANCODE_LSHIFT) || window.keyDown(SDL_SCANCODE_RSHIFT);
-    const bool control = window.keyDown(SDL_SCANCODE_LCTRL) || window.keyDown(SDL_SCANCODE_RCTRL);
+    // Presses as events where the window takes them (a tap within one frame counts),
+    // otherwise from the key state.
+    std::vector<Window::KeyPress> presses = window.keyPresses();
+    if (!window.getOverlay()) {
+        const bool shift = window.keyDown(SDL_SCANCODE_LSHIFT) || window.keyDown(SDL_SCANCODE_RSHIFT);
+        const bool control = window.keyDown(SDL_SCANCODE_LCTRL) || window.keyDown(SDL_SCANCODE_RCTRL);
+        const Uint16 modifiers = (shift ? KMOD_SHIFT : 0) | (control ? KMOD_CTRL : 0);
+        for (const SDL_Scancode key : kTransportKeys)
+            if (window.keyHit(key))
+                presses.push_back({key, modifiers});
+    }
+    for (const Window::KeyPress& press : presses)
+        transportKey(press.scancode, (press.modifiers & KMOD_SHIFT) != 0, (press.modifiers & KMOD_CTRL) != 0);
+}
+
+void DebugPlayer::transportKey(int key, bool shift, bool control)
+{
     if (control)
         return; // the editor's shortcuts
     // Jumps start from the row on screen, so a jump always lands on the grid.
     const double row = std::round(getAudibleRow());
     const int stride = shift ? rowsPerPattern : getRowsPerBeat();
-    if (window.keyHit(SDL_SCANCODE_SPACE))
-        togglePlaying();
-    if (window.keyHit(SDL_SCANCODE_RIGHT))
-        jumpToRow(row + stride);
-    if (window.keyHit(SDL_SCANCODE_LEFT))
-        jumpToRow(row - stride);
-    if (!playing && window.keyHit(SDL_SCANCODE_DOWN))
-        jumpToRow(row + 1);
-    if (!playing && window.keyHit(SDL_SCANCODE_UP))
-        jumpToRow(row - 1);
-    if (window.keyHit(SDL_SCANCODE_HOME))
-        jumpToRow(0);
-    if (window.keyHit(SDL_SCANCODE_END))
-        jumpToRow(getSongRows());
-    if (window.keyHit(SDL_SCANCODE_LEFTBRACKET))
-        setLoop(static_cast<int>(row), std::max(loopLast, static_cast<int>(row)));
-    if (window.keyHit(SDL_SCANCODE_RIGHTBRACKET))
-        setLoop(std::min(loopFirst, static_cast<int>(row)), static_cast<int>(row));
-    if (window.keyHit(SDL_SCANCODE_L))
-        looping = !looping;
+    switch (key) {
+    case SDL_SCANCODE_SPACE: togglePlaying(); break;
+    case SDL_SCANCODE_RIGHT: jumpToRow(row + stride); break;
+    case SDL_SCANCODE_LEFT: jumpToRow(row - stride); break;
+    case SDL_SCANCODE_DOWN: if (!playing) jumpToRow(row + 1); break;
+    case SDL_SCANCODE_UP: if (!playing) jumpToRow(row - 1); break;
+    case SDL_SCANCODE_HOME: jumpToRow(0); break;
+    case SDL_SCANCODE_END: jumpToRow(getSongRows()); break;
+    case SDL_SCANCODE_LEFTBRACKET: setLoop(static_cast<int>(row), std::max(loopLast, static_cast<int>(row))); break;
+    case SDL_SCANCODE_RIGHTBRACKET: setLoop(std::min(loopFirst, static_cast<int>(row)), static_cast<int>(row)); break;
+    case SDL_SCANCODE_L: looping = !looping; break;
+    default: break;
+    }
 }
 
 void DebugPlayer::addParameterTracks()

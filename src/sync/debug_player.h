@@ -85,6 +85,8 @@ protected:
 
 private:
     void handleTransportKeys();
+    // One press of a transport key (an SDL scancode).
+    void transportKey(int key, bool shift, bool control);
     void addParameterTracks();
     void writeRecovery();
 
