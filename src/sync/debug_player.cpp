@@ -157,7 +157,9 @@ void DebugPlayer::updateUI()
         addParameterTracks();
     if (!currentDemo)
         return;
-    if (!overlay || !overlay->wantsKeyboard())
+    // Keys typed into the tools over the window are theirs.
+    const WindowOverlay* tools = window.getOverlay();
+    if (!tools || !tools->wantsKeyboard())
         handleTransportKeys();
     if (playing && looping && loopLast > loopFirst && getAudibleRow() >= loopLast + 1)
         jumpToRow(loopFirst);
