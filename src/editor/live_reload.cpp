@@ -72,7 +72,8 @@ void LiveReload::rewatch()
     DemoBase* demo = player.getCurrentDemo();
     assets = demo ? &demo->getAssets() : nullptr;
     knownParameters = player.getParameterMap()->size();
-    watcher.clear();
+    // Watches are only ever added: removing one would lose a change already on
+    // its way, and a file nobody reads any more is simply ignored below.
     watched.clear();
     auto add = [this](const std::string& path, Kind kind, const std::string& name) {
         watched.emplace(path, Target{kind, name});
