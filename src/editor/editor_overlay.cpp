@@ -136,10 +136,13 @@ void EditorOverlay::drawOverlay()
         drawHud();
     drawErrors();
     ImGui::Render();
+    const double laidOut = threadCpuSeconds();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
     stats.frameEnded();
-    lastCost = (threadCpuSeconds() - start) * 1000.0;
+    const double end = threadCpuSeconds();
+    lastCost = (end - start) * 1000.0;
+    lastLayoutCost = (laidOut - start) * 1000.0;
 }
 
 void EditorOverlay::handleEditorKeys()
@@ -233,12 +236,27 @@ void EditorOverlay::drawHud()
     ImGui::Text("%.1f fps   engine CPU %.2f ms/frame", stats.framesPerSecond(), stats.cpuMilliseconds());
     ImGui::PlotLines("##frames", stats.frameMilliseconds(), static_cast<int>(stats.count()), 0, "frame ms", 0.0f,
                      50.0f, ImVec2(260, 40));
-    // Parameters in name order; the map's own order moves as it grows.
-    std::vector<std::pair<std::string, float>> values(player.getParameterMap()->begin(),
-                                                      player.getParameterMap()->end());
-    std::sort(values.begin(), values.end());
-    for (const auto& [name, value] : values)
-        ImGui::Text("%-20s %10.4f", name.c_str(), value);
+    // Parameters in name order (the map's own order moves as it grows), as one
+    // block of text: one item instead of one per parameter.
+    const ParameterMap& params = *player.getParameterMap();
+    if (hudNames.size() != params.size()) {
+        hudNames.clear();
+        for (const auto& entry : params)
+            hudNames.push_back(entry.first);
+        std::sort(hudNames.begin(), hudNames.end());
+    }
+    hudText.clear();
+    char line[96];
+    for (const std::string& name : hudNames) {
+        const auto found = params.find(name);
+        if (found == params.end()) {
+            hudNames.clear(); // a name went: sorted again next frame
+            break;
+        }
+        const int length = std::snprintf(line, sizeof line, "%-20.20s %10.4f\n", name.c_str(), double(found->second));
+        hudText.append(line, static_cast<size_t>(length));
+    }
+    ImGui::TextUnformatted(hudText.data(), hudText.data() + hudText.size());
     ImGui::End();
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/frame_stats.h"
 #include "platform/window_overlay.h"
@@ -39,6 +40,8 @@ public:
     LiveReload& liveReload() { return *reload; }
     // CPU milliseconds the last drawOverlay took (reload, layout and drawing).
     double lastCostMilliseconds() const { return lastCost; }
+    // The part of it before the GL draw calls: reload, input and layout.
+    double lastLayoutMilliseconds() const { return lastLayoutCost; }
 
 private:
     class ImGuiSession;
@@ -63,8 +66,11 @@ private:
     int newKeyType = SYNC_KEY_LINEAR;
     int lastShownRow = -1;
     char newTrackName[64] = "";
+    std::vector<std::string> hudNames; // the parameters, sorted
+    std::string hudText;
     std::string status;
     double lastCost = 0.0;
+    double lastLayoutCost = 0.0;
 };
 
 // Opens the editor model of `player` and shows the tools over its window.

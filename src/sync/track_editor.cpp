@@ -54,11 +54,6 @@ bool sameKeys(const std::vector<SyncKey>& a, const std::vector<SyncKey>& b)
     });
 }
 
-bool EditorTrack::dirty() const
-{
-    return !sameKeys(keys, savedKeys);
-}
-
 TrackEditor::TrackEditor(std::string trackBase, std::string textDirectory)
     : trackBase(std::move(trackBase))
     , textDirectory(std::move(textDirectory))
@@ -240,6 +235,7 @@ bool TrackEditor::reloadTrack(int track, std::vector<SyncKey> keys)
     redoSteps.clear();
     tracks[track].savedKeys = keys;
     tracks[track].keys = std::move(keys);
+    tracks[track].unsaved = false;
     if (onKeysChanged)
         onKeysChanged(track);
     return true;
@@ -266,6 +262,7 @@ int TrackEditor::save(std::vector<std::string>& errors)
             continue;
         }
         track.savedKeys = track.keys;
+        track.unsaved = false;
         ++written;
     }
     return written;
@@ -309,7 +306,9 @@ bool TrackEditor::commit(Step step)
 void TrackEditor::apply(const Step& step, bool forward)
 {
     for (const Change& change : step) {
-        tracks[change.track].keys = forward ? change.after : change.before;
+        EditorTrack& track = tracks[change.track];
+        track.keys = forward ? change.after : change.before;
+        track.unsaved = !sameKeys(track.keys, track.savedKeys);
         if (onKeysChanged)
             onKeysChanged(change.track);
     }

@@ -15,7 +15,10 @@ struct EditorTrack {
     std::string name;
     std::vector<SyncKey> keys; // ascending by row, each row once
     std::vector<SyncKey> savedKeys; // as on disk after the last load or save
-    bool dirty() const;
+    // Keys differ from savedKeys; the editor keeps this up to date, so asking
+    // every frame costs nothing.
+    bool dirty() const { return unsaved; }
+    bool unsaved = false;
 };
 
 // Rows firstRow..lastRow of tracks firstTrack..lastTrack, all inclusive.
