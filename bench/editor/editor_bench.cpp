@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/clock.h"
+#include "audio/audio_system.h"
+#include "core/run_mode.h"
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "editor/editor_overlay.h"
 #include "editor/live_reload.h"
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 #include "platform/file_watcher.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
@@ -98,7 +99,7 @@ int main()
     globalLog = std::make_unique<LogSink>();
     setenv("BRASK_NO_DIALOGS", "1", 1);
     setenv("BRASK_SILENT_AUDIO", "1", 1);
-    setDebugModeEnabled(true);
+    setDebugMode(true);
 
     char pattern[] = "/tmp/brask-editor-bench-XXXXXX";
     if (!mkdtemp(pattern))

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/live_reload.h"
-#include "host/log.h"
+#include "core/log.h"
 #include "platform/window.h"
 #include "sync/debug_player.h"
 

@@ -6,7 +6,7 @@
 
 #include "demo/demo_base.h"
 #include "fsys/source.h"
-#include "host/log.h"
+#include "core/log.h"
 #include "render/asset_store.h"
 #include "render/mesh.h"
 #include "render/shader.h"
@@ -43,7 +43,7 @@ LiveReload::LiveReload(DebugPlayer& player)
 
 void LiveReload::update()
 {
-    DemoBase* demo = player.getCurrentDemo();
+    auto* demo = dynamic_cast<DemoBase*>(player.getCurrentDemo());
     AssetStore* current = demo ? &demo->getAssets() : nullptr;
     if (current != assets || player.getParameterMap()->size() != knownParameters)
         rewatch();
@@ -69,7 +69,8 @@ void LiveReload::update()
 
 void LiveReload::rewatch()
 {
-    DemoBase* demo = player.getCurrentDemo();
+    // Only the engine's own demos have asset stores to watch.
+    auto* demo = dynamic_cast<DemoBase*>(player.getCurrentDemo());
     assets = demo ? &demo->getAssets() : nullptr;
     knownParameters = player.getParameterMap()->size();
     // Watches are only ever added: removing one would lose a change already on

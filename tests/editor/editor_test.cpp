@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/clock.h"
+#include "audio/audio_system.h"
+#include "core/run_mode.h"
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "editor/frame_stats.h"
@@ -171,11 +172,11 @@ protected:
     {
         setenv("BRASK_SILENT_AUDIO", "1", 1);
         initializeSystem();
-        setDebugModeEnabled(true);
+        setDebugMode(true);
     }
     static void TearDownTestSuite()
     {
-        setDebugModeEnabled(false);
+        setDebugMode(false);
         cleanupSystem();
     }
 
