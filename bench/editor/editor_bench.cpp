@@ -143,6 +143,7 @@ int main()
                 player.jumpToRow(row);
                 player.updateSyncTime(row);
                 player.updateSyncParams(row, params);
+                overlay.beginFrame();
                 overlay.drawOverlay();
                 costs.push_back(overlay.lastCostMilliseconds());
                 layouts.push_back(overlay.lastLayoutMilliseconds());
@@ -174,6 +175,7 @@ int main()
                     player.jumpToRow(row);
                     player.updateSyncTime(row);
                     player.updateSyncParams(row, params);
+                    overlay.beginFrame();
                     overlay.drawOverlay();
                     costs.push_back(overlay.lastCostMilliseconds());
                     SDL_GL_SwapWindow(window.getSDLWindow());

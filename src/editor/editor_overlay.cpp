@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -121,10 +122,16 @@ TrackBlock EditorOverlay::selection() const
             std::max(anchorRow, row)};
 }
 
-void EditorOverlay::drawOverlay()
+void EditorOverlay::beginFrame()
 {
     const double start = threadCpuSeconds();
     reload->update();
+    reloadCost = threadCpuSeconds() - start;
+}
+
+void EditorOverlay::drawOverlay()
+{
+    const double start = threadCpuSeconds() - reloadCost;
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -299,9 +306,15 @@ void EditorOverlay::drawEditor()
                                                 ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
     if ((ImGui::Button("add") || named) && newTrackName[0]) {
-        player.addParameter(newTrackName);
-        cursorTrack = std::max(0, player.editorTrackIndex(newTrackName));
-        newTrackName[0] = '\0';
+        // The name becomes part of two file names: letters, digits and '_' only.
+        const std::string name = newTrackName;
+        if (std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; })) {
+            player.addParameter(name);
+            cursorTrack = std::max(0, player.editorTrackIndex(name));
+            newTrackName[0] = '\0';
+        } else {
+            status = "a track name takes letters, digits and '_' only";
+        }
     }
     ImGui::TextDisabled("row %d  %s  %s", row, haveTrack ? editor.track(cursorTrack).name.c_str() : "-",
                         key ? sync_key_type_name(key->type) : "no key");

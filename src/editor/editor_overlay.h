@@ -22,6 +22,8 @@ public:
     EditorOverlay& operator=(const EditorOverlay&) = delete;
 
     void handleEvent(const SDL_Event& event) override;
+    // Live reload: what changed on disk is in this frame's picture.
+    void beginFrame() override;
     void drawOverlay() override;
     bool wantsKeyboard() const override;
 
@@ -38,9 +40,9 @@ public:
     TrackBlock selection() const;
 
     LiveReload& liveReload() { return *reload; }
-    // CPU milliseconds the last drawOverlay took (reload, layout and drawing).
+    // CPU milliseconds the last beginFrame and drawOverlay took (reload, layout and drawing).
     double lastCostMilliseconds() const { return lastCost; }
-    // The part of it before the GL draw calls: reload, input and layout.
+    // The part of it before the GL draw calls: reload check, input and layout.
     double lastLayoutMilliseconds() const { return lastLayoutCost; }
 
 private:
@@ -70,6 +72,7 @@ private:
     std::string hudText;
     std::string status;
     double lastCost = 0.0;
+    double reloadCost = 0.0; // of the last beginFrame
     double lastLayoutCost = 0.0;
 };
 

@@ -193,6 +193,8 @@ void Window::draw()
         return;
     {
         const StartupPhase phase("first frame"); // nothing once reported
+        if (overlay)
+            overlay->beginFrame();
         player->update();
         player->draw();
         if (overlay)

@@ -54,8 +54,8 @@ public:
 
     // Pumps input (and hands the events to the overlay); true while the loop should go on.
     bool processEvents();
-    // The player's update, then its draw, then the overlay, then the buffer swap;
-    // nothing without a player.
+    // The overlay's beginFrame, the player's update, then its draw, then the
+    // overlay, then the buffer swap; nothing without a player.
     void draw();
     // The next processEvents() answers false.
     void exitLoop();

@@ -607,6 +607,7 @@ namespace {
 class EventTaker : public WindowOverlay {
 public:
     void handleEvent(const SDL_Event&) override {}
+    void beginFrame() override {}
     void drawOverlay() override {}
     bool wantsKeyboard() const override { return typing; }
     bool typing = false;
