@@ -69,9 +69,8 @@ void writeTracks()
             keys.push_back({row, value(random), type(random)});
             row += gap(random);
         }
-        SyncTrack track{};
-        track.keys = keys.data();
-        track.num_keys = kKeys;
+        SyncTrack track;
+        track.keys = keys;
         const std::string path = "data/sync/trak_track_" + std::to_string(t) + ".track";
         if (sync_save_track_file(&track, path.c_str()) != 0)
             globalLog->error("cannot write %s", path.c_str());

@@ -52,15 +52,6 @@ const char* shortTypeName(int type)
     }
 }
 
-// A view of editor keys that the track evaluation reads without copying.
-SyncTrack viewOf(const EditorTrack& track)
-{
-    SyncTrack view{};
-    view.keys = const_cast<SyncKey*>(track.keys.data());
-    view.num_keys = static_cast<int32_t>(track.keys.size());
-    return view;
-}
-
 } // namespace
 
 // Dear ImGui on the demo's window and GL context; writes no settings file.
@@ -432,12 +423,14 @@ void EditorOverlay::drawCurve()
     if (cursorTrack >= editor.trackCount())
         return;
     const EditorTrack& track = editor.track(cursorTrack);
-    SyncTrack view = viewOf(track);
+    // Copied into a track of our own, whose storage is reused frame after frame.
+    curveTrack.keys = track.keys;
+    curveTrack.bad_type_reported = true; // the editor only makes valid keys
     const int first = std::max(0, cursorRow() - kCurveRows);
     float values[2 * kCurveRows + 1];
     int count = 0;
     for (int r = first; r <= first + 2 * kCurveRows; ++r)
-        values[count++] = sync_track_value(&view, r);
+        values[count++] = sync_track_value(&curveTrack, r);
     const auto [low, high] = std::minmax_element(values, values + count);
     char label[96];
     std::snprintf(label, sizeof label, "%s, rows %d..%d", track.name.c_str(), first, first + 2 * kCurveRows);

@@ -9,6 +9,7 @@
 
 #include "editor/frame_stats.h"
 #include "platform/window_overlay.h"
+#include "sync/track.h"
 #include "sync/track_editor.h"
 
 class DebugPlayer;
@@ -69,6 +70,7 @@ private:
     int lastShownRow = -1;
     char newTrackName[64] = "";
     std::vector<std::string> hudNames; // the parameters, sorted
+    SyncTrack curveTrack; // the selected track, for the curve view
     std::string hudText;
     std::string status;
     double lastCost = 0.0;

@@ -85,6 +85,13 @@ private:
 
 TextureBase::~TextureBase() = default;
 
+void TextureBase::swapContents(TextureBase& other)
+{
+    std::swap(texture, other.texture);
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+}
+
 void TextureBase::bindTarget(GLenum target)
 {
     glBindTexture(target, texture.id());
@@ -211,9 +218,7 @@ bool TextureStore::reload(const std::string& name, std::string& error)
         return false;
     }
     Texture fresh(true, true, GL_SRGB8_ALPHA8, path->second);
-    std::swap(texture->second->textureId, fresh.textureId);
-    std::swap(texture->second->width, fresh.width);
-    std::swap(texture->second->height, fresh.height);
+    texture->second->swapContents(fresh);
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
     virtual void bind(GLenum unit) = 0;
     // The GL texture name, for code that inspects the GL's state.
     GLuint id() const { return texture.id(); }
+    // Exchanges the GL texture and its size with `other`, so a texture can be
+    // replaced where materials point at it.
+    void swapContents(TextureBase& other);
 
     std::string name; // base name of the image path
     int width = 0;    // of the decoded image, in pixels

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "audio/song.h"
 #include "core/clock.h"
@@ -21,25 +22,11 @@
 
 namespace {
 
-std::vector<SyncKey> keysOf(const SyncTrack& track)
-{
-    return track.keys ? std::vector<SyncKey>(track.keys, track.keys + track.num_keys) : std::vector<SyncKey>();
-}
-
-// Gives the evaluated track the editor's keys; a failed allocation keeps the old ones.
+// Gives the evaluated track the editor's keys.
 void setTrackKeys(SyncTrack& track, const std::vector<SyncKey>& keys)
 {
-    SyncKey* copy = nullptr;
-    if (!keys.empty()) {
-        copy = static_cast<SyncKey*>(std::malloc(sizeof(SyncKey) * keys.size()));
-        if (!copy)
-            return;
-        std::memcpy(copy, keys.data(), sizeof(SyncKey) * keys.size());
-    }
-    std::free(track.keys);
-    track.keys = copy;
-    track.num_keys = static_cast<int32_t>(keys.size());
-    track.bad_type_reported = 0;
+    track.keys = keys;
+    track.bad_type_reported = false;
 }
 
 constexpr SDL_Scancode kTransportKeys[] = {
@@ -82,7 +69,7 @@ void DebugPlayer::connectSyncEditor()
     editor = std::make_unique<TrackEditor>(kSyncBase, kTrackTextDirectory);
     editor->onKeysChanged = [this](int index) {
         const EditorTrack& edited = editor->track(index);
-        if (SyncTrack* track = syncSource ? sync_track_for_name(syncSource.get(), edited.name.c_str()) : nullptr)
+        if (SyncTrack* track = syncSource ? sync_track_for_name(syncSource.get(), edited.name) : nullptr)
             setTrackKeys(*track, edited.keys);
     };
     addParameterTracks();
@@ -264,8 +251,8 @@ void DebugPlayer::addParameterTracks()
     // Columns in name order; the map's own order changes as it grows.
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        if (SyncTrack* track = sync_track_for_name(syncSource.get(), name.c_str()))
-            editor->addTrack(name, keysOf(*track));
+        if (SyncTrack* track = sync_track_for_name(syncSource.get(), name))
+            editor->addTrack(name, track->keys);
 }
 
 int DebugPlayer::editorTrackIndex(const std::string& name)
@@ -281,27 +268,24 @@ bool DebugPlayer::reloadTrackFile(const std::string& name, std::string& message)
 {
     if (!syncSource)
         return false;
-    char path[SYNC_PATH_BUFFER_SIZE];
-    if (!sync_track_path(syncSource.get(), name.c_str(), path))
+    const std::optional<std::string> path = sync_track_path(syncSource.get(), name);
+    if (!path)
         return false;
-    SyncTrack fresh{};
-    const int loaded = sync_load_track_file(&fresh, path);
-    const std::vector<SyncKey> keys = keysOf(fresh);
-    std::free(fresh.keys);
-    if (loaded == SYNC_LOAD_INVALID) {
-        message = std::string(path) + ": not a valid track file; the track keeps its keys";
+    SyncTrack fresh;
+    if (sync_load_track_file(&fresh, path->c_str()) == SYNC_LOAD_INVALID) {
+        message = *path + ": not a valid track file; the track keeps its keys";
         return false;
     }
     const int index = editor ? editor->findTrack(name) : -1;
     if (index >= 0) {
-        if (!editor->reloadTrack(index, keys)) {
-            message = std::string(path) + " changed on disk; the track has unsaved edits, which stay";
+        if (!editor->reloadTrack(index, fresh.keys)) {
+            message = *path + " changed on disk; the track has unsaved edits, which stay";
             return false;
         }
         return true;
     }
-    if (SyncTrack* track = sync_track_for_name(syncSource.get(), name.c_str()))
-        setTrackKeys(*track, keys);
+    if (SyncTrack* track = sync_track_for_name(syncSource.get(), name))
+        setTrackKeys(*track, fresh.keys);
     return true;
 }
 
@@ -311,9 +295,10 @@ std::vector<std::string> DebugPlayer::trackFilePaths()
     if (!syncSource)
         return paths;
     for (const auto& entry : params) {
-        char path[SYNC_PATH_BUFFER_SIZE];
-        if (!isBuiltInParameter(entry.first) && sync_track_path(syncSource.get(), entry.first.c_str(), path))
-            paths.emplace_back(path);
+        if (isBuiltInParameter(entry.first))
+            continue;
+        if (std::optional<std::string> path = sync_track_path(syncSource.get(), entry.first))
+            paths.push_back(std::move(*path));
     }
     return paths;
 }

@@ -252,9 +252,8 @@ int TrackEditor::save(std::vector<std::string>& errors)
     for (EditorTrack& track : tracks) {
         if (!track.dirty())
             continue;
-        std::string bytes(SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * track.keys.size(), '\0');
-        sync_encode_track(track.keys.data(), static_cast<int32_t>(track.keys.size()),
-                          reinterpret_cast<unsigned char*>(bytes.data()));
+        const std::vector<unsigned char> encoded = sync_encode_track(track.keys);
+        const std::string bytes(encoded.begin(), encoded.end());
         std::string error;
         if (!fsys::replaceFile(trackFilePath(track.name), bytes, error)
             || !fsys::replaceFile(textFilePath(track.name), formatTrackText(track.keys), error)) {

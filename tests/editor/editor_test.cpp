@@ -254,7 +254,7 @@ TEST_F(LiveReloadTest, ATextureIsReplacedWhereMaterialsPointAtIt)
     ASSERT_TRUE(reloadUntil([&] { return wall->width == 8; }));
     EXPECT_EQ(wall->height, 16);
     EXPECT_EQ(textures->get("wall"), wall);
-    EXPECT_TRUE(glIsTexture(wall->textureId));
+    EXPECT_TRUE(glIsTexture(wall->id()));
     EXPECT_THAT(reload->errors(), IsEmpty());
 
     dir.write("textures/wall.tga", "not an image");
@@ -287,10 +287,8 @@ TEST_F(LiveReloadTest, ATrackFileWrittenElsewhereReachesTheNextFrame)
     ParameterMap& own = *player->getParameterMap();
     player->updateSyncParams(0.0, own);
     EXPECT_EQ(own.at("fade"), 0.0f);
-    SyncTrack track{};
-    SyncKey key{0, 0.75f, SYNC_KEY_STEP};
-    track.keys = &key;
-    track.num_keys = 1;
+    SyncTrack track;
+    track.keys = {{0, 0.75f, SYNC_KEY_STEP}};
     ASSERT_EQ(sync_save_track_file(&track, "data/sync/trak_fade.track"), 0);
     ASSERT_TRUE(reloadUntil([&] {
         player->updateSyncParams(0.0, own);
@@ -300,7 +298,7 @@ TEST_F(LiveReloadTest, ATrackFileWrittenElsewhereReachesTheNextFrame)
     // A parameter added later is watched from the next update on.
     player->addParameter("glow");
     reload->update();
-    key.value = 2.0f;
+    track.keys[0].value = 2.0f;
     ASSERT_EQ(sync_save_track_file(&track, "data/sync/trak_glow.track"), 0);
     ASSERT_TRUE(reloadUntil([&] {
         player->updateSyncParams(0.0, own);

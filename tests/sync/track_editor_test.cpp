@@ -44,11 +44,9 @@ std::string readAll(const std::string& path)
 
 Keys loadTrackFile(const std::string& path)
 {
-    SyncTrack track{};
+    SyncTrack track;
     EXPECT_EQ(sync_load_track_file(&track, path.c_str()), SYNC_LOAD_OK) << path;
-    Keys keys(track.keys, track.keys + track.num_keys);
-    std::free(track.keys);
-    return keys;
+    return track.keys;
 }
 
 Keys loadTextFile(const std::string& path)
