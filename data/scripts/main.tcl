@@ -104,6 +104,10 @@ if {$exporting} {
         lassign [split $engineOptions(frames) :] first end
         Export_setFrames $export $first $end
     }
+} elseif {[debugModeEnabled]} {
+    # brask --edit: the authoring player (music time, transport keys), with the
+    # sync editor, the HUD and live reload.
+    set player [new_DebugPlayer $window]
 } else {
     set player [new_ReleasePlayer $window]
 }
@@ -216,10 +220,15 @@ if {$exporting} {
     set status [Export_run $export]
     delete_Export $export
 } else {
+    if {[debugModeEnabled]} {
+        DebugPlayer_connectSyncEditor $player
+    }
     DemoPlayer_play $player
     set params [DemoPlayer_getParameterMap $player]
     while {[Window_processEvents $window]} {
-        DemoPlayer_updateSyncParams $player [Song_getRow $song] $params
+        set row [Song_getRow $song]
+        DemoPlayer_updateSyncTime $player $row
+        DemoPlayer_updateSyncParams $player $row $params
         Window_draw $window
     }
 }

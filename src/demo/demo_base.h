@@ -30,6 +30,8 @@ public:
     Song& getSong() override;
 
     SceneMap_t& getSceneMap() { return sceneMap; }
+    // The stores the demo draws from (the authoring tools reload their files).
+    AssetStore& getAssets() { return assets; }
 
 protected:
     AssetStore& assets;

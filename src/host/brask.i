@@ -17,3 +17,4 @@
 %include "render/render.i"
 %include "demo/demo.i"
 %include "export/export.i"
+%include "editor/editor.i"

@@ -33,9 +33,11 @@ int main(int argc, char** argv)
     globalLog.reset();
     globalLog = std::make_unique<LogSink>();
     globalLog->info("Logger object created.");
-    installLaunchProvider();
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);
+    // An author gets the default window (1280x720) at once, without the launch dialog.
+    if (!debugModeEnabled())
+        installLaunchProvider();
     // An export never shows a window: it renders into an offscreen surface,
     // whether or not a display exists.
     if (!line.options.exportPath.empty())

@@ -12,6 +12,7 @@
 #include "platform/launch_settings.h"
 #include "core/log.h"
 #include "core/startup_times.h"
+#include "platform/window_overlay.h"
 
 namespace {
 
@@ -177,9 +178,25 @@ bool Window::mouseHit(int button)
     return input->mouseHit(button);
 }
 
+void Window::setOverlay(WindowOverlay* newOverlay)
+{
+    overlay = newOverlay;
+}
+
 bool Window::processEvents()
 {
     input->pump();
+    // Taken without pumping again, so the snapshot above and the events agree.
+    // Without an overlay the queue is left as it always was.
+    presses.clear();
+    if (overlay) {
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            if (event.type == SDL_KEYDOWN)
+                presses.push_back({event.key.keysym.scancode, event.key.keysym.mod});
+            overlay->handleEvent(event);
+        }
+    }
     return running;
 }
 
@@ -189,8 +206,12 @@ void Window::draw()
         return;
     {
         const StartupPhase phase("first frame"); // nothing once reported
+        if (overlay)
+            overlay->beginFrame();
         player->update();
         player->draw();
+        if (overlay)
+            overlay->drawOverlay();
         SDL_GL_SwapWindow(sdlWindow.get());
     }
     reportStartupTimes();

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/frame_client.h"
 #include "platform/gl_debug.h"
@@ -14,6 +15,7 @@
 #include "core/settings.h"
 
 struct LaunchSettings;
+class WindowOverlay;
 
 class Window {
 public:
@@ -38,9 +40,24 @@ public:
     bool mouseDown(int button);
     bool mouseHit(int button);
 
-    // Pumps input; true while the loop should go on.
+    // A key press event of the last processEvents, with the modifiers held then.
+    struct KeyPress {
+        int scancode;
+        Uint16 modifiers; // SDL KMOD_* bits
+    };
+    // The key presses (repeats included) of the last processEvents, in order. Only
+    // while an overlay is shown, which makes the window take the events; a tap
+    // shorter than a frame is seen here though the key state never shows it.
+    const std::vector<KeyPress>& keyPresses() const { return presses; }
+
+    // Shows `overlay` (not owned) over the demo from now on; null removes it.
+    void setOverlay(WindowOverlay* overlay);
+    WindowOverlay* getOverlay() { return overlay; }
+
+    // Pumps input (and hands the events to the overlay); true while the loop should go on.
     bool processEvents();
-    // The player's update, then its draw, then the buffer swap; nothing without a player.
+    // The overlay's beginFrame, the player's update, then its draw, then the
+    // overlay, then the buffer swap; nothing without a player.
     void draw();
     // The next processEvents() answers false.
     void exitLoop();
@@ -65,5 +82,7 @@ private:
     std::string glslVersion;
     bool running = true;
     FrameClient* player = nullptr; // not owned
+    WindowOverlay* overlay = nullptr; // not owned
+    std::vector<KeyPress> presses;
     std::unique_ptr<Input> input;
 };

@@ -89,6 +89,14 @@ void Mesh::createBuffers()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void Mesh::swapContents(Mesh& other)
+{
+    std::swap(buffers, other.buffers);
+    std::swap(vertices, other.vertices);
+    std::swap(layout, other.layout);
+    std::swap(indices, other.indices);
+}
+
 Mesh::~Mesh() = default;
 
 void Mesh::draw(GLenum mode)
@@ -172,6 +180,7 @@ int MeshStore::loadAssets()
                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
         std::fflush(stdout);
         add(std::move(mesh), fsys::extractBasename(file));
+        paths[fsys::extractBasename(file)] = meshDir + file;
     }
     return static_cast<int>(files.size());
 }
@@ -187,6 +196,21 @@ Mesh* MeshStore::get(const std::string& name)
 bool MeshStore::exists(const std::string& name) const
 {
     return meshes.find(name) != meshes.end();
+}
+
+bool MeshStore::reload(const std::string& name, std::string& error)
+{
+    const auto mesh = meshes.find(name);
+    const auto path = paths.find(name);
+    if (mesh == meshes.end() || path == paths.end()) {
+        error = "no mesh named " + name;
+        return false;
+    }
+    std::unique_ptr<Mesh> fresh = tryLoadWavefrontObj(path->second, error);
+    if (!fresh)
+        return false;
+    mesh->second->swapContents(*fresh);
+    return true;
 }
 
 void MeshStore::add(std::unique_ptr<Mesh> mesh, const std::string& name)

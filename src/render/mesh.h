@@ -73,6 +73,9 @@ public:
     int getIndexCount() const { return static_cast<int>(indices.size()); }
     GLenum getIndexType() const { return GL_UNSIGNED_INT; }
     const MeshBuffers& getBuffers() const { return *buffers; }
+    // Exchanges geometry and GL objects with `other`, so a mesh can be replaced
+    // where instances point at it.
+    void swapContents(Mesh& other);
 
 private:
     void createBuffers();
@@ -99,6 +102,8 @@ public:
 // with the textured layout. A file that cannot be read or parsed is a fatal error
 // naming the file (and the line, for a parse error).
 std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path);
+// The same without the fatal error: null with the reason (file and line) in `error`.
+std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& error);
 
 // Owns meshes by name.
 class MeshStore {
@@ -116,7 +121,14 @@ public:
     bool exists(const std::string& name) const;
     // Stores `mesh` under `name`, destroying a mesh stored there before.
     void add(std::unique_ptr<Mesh> mesh, const std::string& name);
+    // Reads the OBJ file of `name` again into the same Mesh (instances keep their
+    // pointers). False with the reason when the file cannot be read or parsed;
+    // the mesh is then unchanged.
+    bool reload(const std::string& name, std::string& error);
+    // The asset path each mesh of loadAssets came from, by name.
+    const std::unordered_map<std::string, std::string>& assetPaths() const { return paths; }
 
 private:
     std::unordered_map<std::string, std::unique_ptr<Mesh>> meshes;
+    std::unordered_map<std::string, std::string> paths;
 };

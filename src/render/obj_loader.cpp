@@ -2,11 +2,14 @@
 
 #include "fsys/file.h"
 #include "core/log.h"
+#include "fsys/source.h"
 
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -424,6 +427,20 @@ uint32_t ObjParser::vertexFor(const Corner& corner)
 bool parseWavefrontObj(std::string_view text, const std::string& path, ObjGeometry& out, std::string& error)
 {
     return ObjParser(text, path, out, error).run();
+}
+
+std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& error)
+{
+    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
+    if (!in.is_open()) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ObjGeometry geometry;
+    if (!parseWavefrontObj(text, path, geometry, error))
+        return nullptr;
+    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices), std::move(geometry.indices));
 }
 
 std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path)

@@ -1,11 +1,37 @@
 #include "render/shader.h"
 
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <string_view>
+
 #include "core/log.h"
 #include "core/startup_times.h"
 
 namespace {
 
 constexpr GLsizei kInfoLogSize = 8192;
+
+// The files the preprocessor lists at the top of its text ("// source N: path",
+// N counting from 0); just `path` when it lists none.
+std::vector<std::string> listedSources(const std::string& text, const std::string& path)
+{
+    std::vector<std::string> files;
+    std::istringstream lines(text);
+    const std::string marker = "// source ";
+    for (std::string line; std::getline(lines, line) && line.starts_with(marker);) {
+        size_t index = 0;
+        const char* first = line.data() + marker.size();
+        const auto [end, ec] = std::from_chars(first, line.data() + line.size(), index);
+        if (ec != std::errc() || index != files.size() || !std::string_view(end).starts_with(": "))
+            break;
+        const size_t colon = static_cast<size_t>(end - line.data());
+        files.push_back(line.substr(colon + 2));
+    }
+    if (files.empty())
+        files.push_back(path);
+    return files;
+}
 
 // The preprocessor the demo may have destroyed comes back on the next compile.
 ShaderPreprocessor& preprocessor()
@@ -18,6 +44,12 @@ ShaderPreprocessor& preprocessor()
 
 bool compileStage(GLuint shader, const char* label)
 {
+    std::string messages;
+    return compileStage(shader, label, messages);
+}
+
+bool compileStage(GLuint shader, const char* label, std::string& messages)
+{
     glCompileShader(shader);
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -27,6 +59,7 @@ bool compileStage(GLuint shader, const char* label)
     // Warnings of a successful compile are logged too.
     if (length > 0)
         globalLog->info("GLSL: %s: %s", label, log);
+    messages.assign(log, static_cast<size_t>(std::max<GLsizei>(length, 0)));
     return status == GL_TRUE;
 }
 
@@ -56,13 +89,14 @@ bool ShaderProgram::build(const char* vertexText, const char* fragmentText)
     // attached until it is deleted itself.
     GLShader vertex(glCreateShader(GL_VERTEX_SHADER));
     glShaderSource(vertex.id(), 1, &vertexText, nullptr);
-    if (!compileStage(vertex.id(), "VS")) {
+    failureLog.clear();
+    if (!compileStage(vertex.id(), "VS", failureLog)) {
         vertexCompiled = false;
         return false;
     }
     GLShader fragment(glCreateShader(GL_FRAGMENT_SHADER));
     glShaderSource(fragment.id(), 1, &fragmentText, nullptr);
-    if (!compileStage(fragment.id(), "FS")) {
+    if (!compileStage(fragment.id(), "FS", failureLog)) {
         fragmentCompiled = false;
         return false;
     }
@@ -80,6 +114,7 @@ bool ShaderProgram::build(const char* vertexText, const char* fragmentText)
     if (length > 0)
         globalLog->info("GLSL: %s: %s", "Link", log);
     if (status != GL_TRUE) {
+        failureLog.assign(log, static_cast<size_t>(std::max<GLsizei>(length, 0)));
         // An unlinked program cannot be used; keep none.
         program.reset();
         return false;
@@ -88,11 +123,15 @@ bool ShaderProgram::build(const char* vertexText, const char* fragmentText)
     return true;
 }
 
-std::unique_ptr<ShaderProgram> compileShaderFile(Shader& /*shader*/, fsys::File& file)
+std::unique_ptr<ShaderProgram> compileShaderFile(Shader& shader, fsys::File& file)
 {
     const std::optional<std::string> text = preprocessor().process(file.getFilePath());
-    if (!text)
-        return std::make_unique<ShaderProgram>();
+    if (!text) {
+        auto failed = std::make_unique<ShaderProgram>();
+        failed->failureLog = "the shader preprocessor failed on " + file.getFilePath();
+        return failed;
+    }
+    shader.sourceFiles = listedSources(*text, file.getFilePath());
     return std::make_unique<ShaderProgram>(text->c_str());
 }
 
@@ -124,9 +163,11 @@ void Shader::reload(bool force)
     file.reload();
     std::unique_ptr<ShaderProgram> fresh = compileShaderFile(*this, file);
     if (!fresh->isUsable()) {
+        reloadError = fresh->failureLog;
         globalLog->info("Reload: %s compilation failed", filePath.c_str());
         return;
     }
+    reloadError.clear();
     program = std::move(fresh);
     // The new program may place its uniforms and blocks elsewhere.
     uniformLocations.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "fsys/file.h"
 #include "render/gl_object.h"
@@ -42,6 +43,8 @@ public:
     bool vertexCompiled = false;
     bool fragmentCompiled = false;
     bool linked = false;
+    // What the compiler or linker said about the stage that failed; empty when usable.
+    std::string failureLog;
 
 private:
     GLProgram program;
@@ -50,6 +53,8 @@ private:
 // Compiles a stage object; logs "GLSL: <label>: <log>" whenever the compiler says
 // anything (warnings too). The compile status.
 bool compileStage(GLuint shader, const char* label);
+// The same, also handing back what the compiler said.
+bool compileStage(GLuint shader, const char* label, std::string& messages);
 
 class Shader {
 public:
@@ -78,6 +83,12 @@ public:
     std::unordered_map<std::string, GLint> uniformLocations;
     // Filled and read by the pipeline.
     std::unordered_map<std::string, GLuint> blockIndices;
+    // Every file the last compile read, the shader's own first, as the
+    // preprocessor listed them ("// source N: path"): index N is the source string
+    // number in the compiler's messages.
+    std::vector<std::string> sourceFiles;
+    // Why the last reload failed (the compiler's messages); empty after a good one.
+    std::string reloadError;
 };
 
 // A new program from what the preprocessor makes of `file`; never null, but not
@@ -98,6 +109,8 @@ public:
     // The shader stored under `basename`; fatal when there is none.
     Shader* get(const std::string& basename);
     void reloadShaders(bool force_reload = false);
+    // Every shader, by base name.
+    const std::unordered_map<std::string, std::unique_ptr<Shader>>& all() const { return shaders; }
 
 private:
     std::unordered_map<std::string, std::unique_ptr<Shader>> shaders;

@@ -7,6 +7,8 @@
 #include "render/image_decoder.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +80,13 @@ private:
 } // namespace
 
 TextureBase::~TextureBase() = default;
+
+void TextureBase::swapContents(TextureBase& other)
+{
+    std::swap(texture, other.texture);
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+}
 
 void TextureBase::bindTarget(GLenum target)
 {
@@ -184,8 +193,35 @@ int TextureStore::loadTextureAssets()
         auto texture = std::make_unique<Texture>(true, true, GL_SRGB8_ALPHA8, textureDir + file);
         const std::string textureName = texture->name;
         textures[textureName] = std::move(texture);
+        paths[textureName] = textureDir + file;
     }
     return static_cast<int>(files.size());
+}
+
+bool TextureStore::reload(const std::string& name, std::string& error)
+{
+    const auto texture = textures.find(name);
+    const auto path = paths.find(name);
+    if (texture == textures.end() || path == paths.end()) {
+        error = "no texture named " + name;
+        return false;
+    }
+    // The constructor treats an unreadable image as fatal: try the file first.
+    std::ifstream in(fsys::buildDataPath(path->second), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<unsigned char, void (*)(unsigned char*)> probe(
+        in.is_open() ? SOIL_load_image_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<int>(bytes.size()), &width, &height, &channels, SOIL_LOAD_RGBA)
+           : nullptr,
+        [](unsigned char* pixels) { SOIL_free_image_data(pixels); });
+    if (!probe || width <= 0 || height <= 0) {
+        error = path->second + ": " + (in.is_open() ? "not an image SOIL can decode" : "cannot be read");
+        return false;
+    }
+    Texture fresh(true, true, GL_SRGB8_ALPHA8, path->second);
+    texture->second->swapContents(fresh);
+    return true;
 }
 
 Texture* TextureStore::get(const std::string& name)

@@ -23,6 +23,9 @@ public:
     virtual void bind(GLenum unit) = 0;
     // The GL texture name, for code that inspects the GL's state.
     GLuint id() const { return texture.id(); }
+    // Exchanges the GL texture and its size with `other`, so a texture can be
+    // replaced where materials point at it.
+    void swapContents(TextureBase& other);
 
     std::string name; // base name of the image path
     int width = 0;    // of the decoded image, in pixels
@@ -68,6 +71,14 @@ public:
     // The texture stored under `name`; a missing name is a fatal error.
     Texture* get(const std::string& name);
 
+    // Decodes the file of `name` again and puts the new image into the same
+    // Texture (materials keep their pointers). False with the reason when the
+    // file cannot be read or decoded; the texture is then unchanged.
+    bool reload(const std::string& name, std::string& error);
+    // The asset path each texture was loaded from, by name.
+    const std::unordered_map<std::string, std::string>& assetPaths() const { return paths; }
+
 private:
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures;
+    std::unordered_map<std::string, std::string> paths;
 };

@@ -1,10 +1,45 @@
 #include "sync/debug_player.h"
 
-#include "core/clock.h"
-#include "core/run_mode.h"
+#include <SDL_keyboard.h>
+#include <SDL_scancode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
 #include "audio/song.h"
-#include "sync/playable_demo.h"
+#include "core/clock.h"
 #include "core/log.h"
+#include "core/run_mode.h"
+#include "platform/window.h"
+#include "platform/window_overlay.h"
+#include "sync/data.h"
+#include "sync/playable_demo.h"
+#include "sync/track_editor.h"
+
+namespace {
+
+// Gives the evaluated track the editor's keys.
+void setTrackKeys(SyncTrack& track, const std::vector<SyncKey>& keys)
+{
+    track.keys = keys;
+    track.bad_type_reported = false;
+}
+
+constexpr SDL_Scancode kTransportKeys[] = {
+    SDL_SCANCODE_SPACE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT, SDL_SCANCODE_DOWN, SDL_SCANCODE_UP,
+    SDL_SCANCODE_HOME, SDL_SCANCODE_END, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_L,
+};
+
+bool isBuiltInParameter(const std::string& name)
+{
+    return name == "p_time" || name == "p_beat";
+}
+
+} // namespace
 
 DebugPlayer::DebugPlayer(Window& win)
     : DemoPlayer(win)
@@ -18,9 +53,27 @@ DebugPlayer::DebugPlayer(Window& win, SkipReleaseCheck)
 {
 }
 
-DebugPlayer::~DebugPlayer() = default;
+DebugPlayer::~DebugPlayer()
+{
+    // The overlay draws this player's state: it goes first.
+    if (overlay && window.getOverlay() == overlay.get())
+        window.setOverlay(nullptr);
+    overlay.reset();
+    writeRecovery();
+}
 
-void DebugPlayer::connectSyncEditor() {}
+void DebugPlayer::connectSyncEditor()
+{
+    if (editor)
+        return;
+    editor = std::make_unique<TrackEditor>(kSyncBase, kTrackTextDirectory);
+    editor->onKeysChanged = [this](int index) {
+        const EditorTrack& edited = editor->track(index);
+        if (SyncTrack* track = syncSource ? sync_track_for_name(syncSource.get(), edited.name) : nullptr)
+            setTrackKeys(*track, edited.keys);
+    };
+    addParameterTracks();
+}
 
 void DebugPlayer::togglePlaying()
 {
@@ -85,6 +138,192 @@ double DebugPlayer::seekToRow(double row)
     return song.getRow();
 }
 
-void DebugPlayer::updateUI() {}
+void DebugPlayer::updateUI()
+{
+    if (params.size() != knownParameterCount)
+        addParameterTracks();
+    if (!currentDemo)
+        return;
+    // Keys typed into the tools over the window are theirs.
+    const WindowOverlay* tools = window.getOverlay();
+    if (!tools || !tools->wantsKeyboard())
+        handleTransportKeys();
+    if (playing && looping && loopLast > loopFirst && getAudibleRow() >= loopLast + 1)
+        jumpToRow(loopFirst);
+}
 
-void DebugPlayer::updateSyncTime(double) {}
+void DebugPlayer::updateSyncTime(double row)
+{
+    syncRow = row;
+}
+
+double DebugPlayer::getAudibleRow()
+{
+    return currentDemo ? currentDemo->getSong().getRow() : 0.0;
+}
+
+double DebugPlayer::getSongRows()
+{
+    if (!currentDemo)
+        return 0.0;
+    Song& song = currentDemo->getSong();
+    return song.getLength() * (song.bpm / 60.0) * song.rows_per_beat;
+}
+
+int DebugPlayer::getRowsPerBeat()
+{
+    return currentDemo ? currentDemo->getSong().rows_per_beat : 8;
+}
+
+double DebugPlayer::jumpToRow(double row)
+{
+    if (!currentDemo)
+        return 0.0;
+    Song& song = currentDemo->getSong();
+    // The position is what gets decoded next; the picture shows it one latency later.
+    // The last row is the last one whose position is still inside the song.
+    const double latencyRows = song.latency * (song.bpm / 60.0) * song.rows_per_beat;
+    const double target = std::clamp(row, 0.0, std::max(0.0, std::floor(getSongRows() - latencyRows)));
+    song.setRow(target + latencyRows);
+    return song.getRow();
+}
+
+void DebugPlayer::setRowsPerPattern(int rows)
+{
+    if (rows > 0)
+        rowsPerPattern = rows;
+}
+
+void DebugPlayer::setLoop(int first, int last)
+{
+    loopFirst = std::min(first, last);
+    loopLast = std::max(first, last);
+}
+
+void DebugPlayer::handleTransportKeys()
+{
+    // Presses as events where the window takes them (a tap within one frame counts),
+    // otherwise from the key state.
+    std::vector<Window::KeyPress> presses = window.keyPresses();
+    if (!window.getOverlay()) {
+        const bool shift = window.keyDown(SDL_SCANCODE_LSHIFT) || window.keyDown(SDL_SCANCODE_RSHIFT);
+        const bool control = window.keyDown(SDL_SCANCODE_LCTRL) || window.keyDown(SDL_SCANCODE_RCTRL);
+        const Uint16 modifiers = (shift ? KMOD_SHIFT : 0) | (control ? KMOD_CTRL : 0);
+        for (const SDL_Scancode key : kTransportKeys)
+            if (window.keyHit(key))
+                presses.push_back({key, modifiers});
+    }
+    for (const Window::KeyPress& press : presses)
+        transportKey(press.scancode, (press.modifiers & KMOD_SHIFT) != 0, (press.modifiers & KMOD_CTRL) != 0);
+}
+
+void DebugPlayer::transportKey(int key, bool shift, bool control)
+{
+    if (control)
+        return; // the editor's shortcuts
+    // Jumps start from the row on screen, so a jump always lands on the grid.
+    const double row = std::round(getAudibleRow());
+    const int stride = shift ? rowsPerPattern : getRowsPerBeat();
+    switch (key) {
+    case SDL_SCANCODE_SPACE: togglePlaying(); break;
+    case SDL_SCANCODE_RIGHT: jumpToRow(row + stride); break;
+    case SDL_SCANCODE_LEFT: jumpToRow(row - stride); break;
+    case SDL_SCANCODE_DOWN: if (!playing) jumpToRow(row + 1); break;
+    case SDL_SCANCODE_UP: if (!playing) jumpToRow(row - 1); break;
+    case SDL_SCANCODE_HOME: jumpToRow(0); break;
+    case SDL_SCANCODE_END: jumpToRow(getSongRows()); break;
+    case SDL_SCANCODE_LEFTBRACKET: setLoop(static_cast<int>(row), std::max(loopLast, static_cast<int>(row))); break;
+    case SDL_SCANCODE_RIGHTBRACKET: setLoop(std::min(loopFirst, static_cast<int>(row)), static_cast<int>(row)); break;
+    case SDL_SCANCODE_L: looping = !looping; break;
+    default: break;
+    }
+}
+
+void DebugPlayer::addParameterTracks()
+{
+    knownParameterCount = params.size();
+    if (!editor || !syncSource)
+        return;
+    std::vector<std::string> names;
+    for (const auto& entry : params)
+        if (!isBuiltInParameter(entry.first) && editor->findTrack(entry.first) < 0)
+            names.push_back(entry.first);
+    // Columns in name order; the map's own order changes as it grows.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (SyncTrack* track = sync_track_for_name(syncSource.get(), name))
+            editor->addTrack(name, track->keys);
+}
+
+int DebugPlayer::editorTrackIndex(const std::string& name)
+{
+    if (!editor)
+        return -1;
+    if (editor->findTrack(name) < 0 && params.count(name))
+        addParameterTracks();
+    return editor->findTrack(name);
+}
+
+bool DebugPlayer::reloadTrackFile(const std::string& name, std::string& message)
+{
+    if (!syncSource)
+        return false;
+    const std::optional<std::string> path = sync_track_path(syncSource.get(), name);
+    if (!path)
+        return false;
+    SyncTrack fresh;
+    if (sync_load_track_file(&fresh, path->c_str()) == SYNC_LOAD_INVALID) {
+        message = *path + ": not a valid track file; the track keeps its keys";
+        return false;
+    }
+    const int index = editor ? editor->findTrack(name) : -1;
+    if (index >= 0) {
+        if (!editor->reloadTrack(index, fresh.keys)) {
+            message = *path + " changed on disk; the track has unsaved edits, which stay";
+            return false;
+        }
+        return true;
+    }
+    if (SyncTrack* track = sync_track_for_name(syncSource.get(), name))
+        setTrackKeys(*track, fresh.keys);
+    return true;
+}
+
+std::vector<std::string> DebugPlayer::trackFilePaths()
+{
+    std::vector<std::string> paths;
+    if (!syncSource)
+        return paths;
+    for (const auto& entry : params) {
+        if (isBuiltInParameter(entry.first))
+            continue;
+        if (std::optional<std::string> path = sync_track_path(syncSource.get(), entry.first))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+void DebugPlayer::attachOverlay(std::unique_ptr<WindowOverlay> newOverlay)
+{
+    if (overlay && window.getOverlay() == overlay.get())
+        window.setOverlay(nullptr);
+    overlay = std::move(newOverlay);
+    window.setOverlay(overlay.get());
+}
+
+void DebugPlayer::writeRecovery()
+{
+    if (!editor || !editor->dirty())
+        return;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string path = std::string(kTrackTextDirectory) + "/unsaved-" + stamp + ".txt";
+    std::string error;
+    if (editor->writeRecovery(path, error))
+        globalLog->warning("Unsaved sync track edits written to %s", path.c_str());
+    else
+        globalLog->warning("Unsaved sync track edits are lost: %s", error.c_str());
+}

@@ -36,11 +36,11 @@ public:
     virtual void play();
 };
 
+// connectSyncEditor is added by the editor's interface, which opens the on-screen tools.
 class DebugPlayer : public DemoPlayer {
 public:
     DebugPlayer(Window& win);
     ~DebugPlayer();
-    void connectSyncEditor();
     void togglePlaying();
     void pause();
     double getSongPos();
@@ -49,6 +49,14 @@ public:
     double seekToRow(double row);
     void updateUI();
     void updateSyncTime(double row);
+    // Authoring: jumps with the latency accounted for, the pattern size, the loop.
+    bool isPlaying() const;
+    double getAudibleRow();
+    double jumpToRow(double row);
+    void setRowsPerPattern(int rows);
+    int getRowsPerPattern() const;
+    void setLoop(int first, int last);
+    void setLooping(bool on);
 };
 
 class ReleasePlayer : public DemoPlayer {

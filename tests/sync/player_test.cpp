@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,8 +34,10 @@
 #include "support/temp_dir.h"
 #include "sync/debug_player.h"
 #include "core/parameter_map.h"
+#include "platform/window_overlay.h"
 #include "sync/release_player.h"
 #include "sync/track.h"
+#include "sync/track_editor.h"
 
 namespace {
 
@@ -592,4 +597,201 @@ TEST(ParameterMapCommands, KeysValuesAndPresence)
     setParamValue(map, "a", 4.0f);
     EXPECT_EQ(map.at("c"), 0.25f);
     EXPECT_EQ(map.at("a"), 4.0f);
+}
+
+// --- authoring: the editor model behind the debug player, jumps, loop, keys ---
+
+namespace {
+
+// Shown over the window so that it hands over its events, as the editor does.
+class EventTaker : public WindowOverlay {
+public:
+    void handleEvent(const SDL_Event&) override {}
+    void beginFrame() override {}
+    void drawOverlay() override {}
+    bool wantsKeyboard() const override { return typing; }
+    bool typing = false;
+};
+
+void pushKey(SDL_Scancode key, Uint16 modifiers = KMOD_NONE)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = key;
+    event.key.keysym.mod = modifiers;
+    event.key.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    event.type = SDL_KEYUP; // released within the same frame: a tap
+    event.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_F(PlayerTest, EditorKeysReachTheNextEvaluationWithoutAReload)
+{
+    writeTrack("data/sync/trak_fade.track", {{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}});
+    TestDebugPlayer player(*window);
+    player.loadDemo(demo.get());
+    player.addParameter("zoom");
+    player.addParameter("fade");
+    player.connectSyncEditor();
+    TrackEditor& editor = *player.getEditor();
+    ASSERT_EQ(editor.trackCount(), 2);
+    EXPECT_EQ(editor.track(0).name, "fade") << "columns in name order";
+    EXPECT_EQ(editor.track(1).name, "zoom");
+    EXPECT_EQ(editor.track(0).keys.size(), 2u) << "the keys of the track file";
+
+    ParameterMap& own = *player.getParameterMap();
+    ASSERT_TRUE(editor.setKey(0, 4, 3.0f, SYNC_KEY_STEP));
+    player.updateSyncParams(5.0, own);
+    EXPECT_FLOAT_EQ(own.at("fade"), 3.0f);
+    ASSERT_TRUE(editor.undo());
+    player.updateSyncParams(5.0, own);
+    EXPECT_FLOAT_EQ(own.at("fade"), 0.5f);
+
+    // A parameter added later joins the editor on the next frame.
+    player.addParameter("glow");
+    player.updateUI();
+    EXPECT_EQ(editor.findTrack("glow"), 2);
+    EXPECT_EQ(editor.findTrack("p_time"), -1) << "built-ins have no track";
+}
+
+TEST_F(PlayerTest, JumpsLandOnTheRowShownWithTheLatencyAccountedFor)
+{
+    TestDebugPlayer player(*window);
+    player.loadDemo(demo.get());
+    song->latency = 0.05; // 0.8 rows at 120 bpm, 8 rows per beat
+    for (const double row : {0.0, 1.0, 17.0, 64.0}) {
+        EXPECT_NEAR(player.jumpToRow(row), row, 1e-3);
+        EXPECT_NEAR(player.getAudibleRow(), row, 1e-3);
+    }
+    // Clamped to the song: 6 s is 96 rows, the last one whose sound is in the song is 95.
+    EXPECT_NEAR(player.jumpToRow(-20.0), 0.0, 1e-3);
+    EXPECT_NEAR(player.jumpToRow(1000.0), 95.0, 1e-3);
+}
+
+TEST_F(PlayerTest, TransportKeysAreTakenAsEventsEvenWhenTappedWithinAFrame)
+{
+    TestDebugPlayer player(*window);
+    player.loadDemo(demo.get());
+    player.setRowsPerPattern(32);
+    EventTaker taker;
+    window->setOverlay(&taker);
+    struct Step {
+        SDL_Scancode key;
+        Uint16 modifiers;
+        double row; // audible afterwards
+    };
+    const Step steps[] = {
+        {SDL_SCANCODE_RIGHT, KMOD_NONE, 8.0},     // a beat
+        {SDL_SCANCODE_RIGHT, KMOD_LSHIFT, 40.0},  // a pattern
+        {SDL_SCANCODE_DOWN, KMOD_NONE, 41.0},     // a row while paused
+        {SDL_SCANCODE_UP, KMOD_NONE, 40.0},
+        {SDL_SCANCODE_LEFT, KMOD_NONE, 32.0},
+        {SDL_SCANCODE_RIGHT, KMOD_LCTRL, 32.0},   // the editor's: no jump
+        {SDL_SCANCODE_END, KMOD_NONE, 95.0},
+        {SDL_SCANCODE_HOME, KMOD_NONE, 0.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(SDL_GetScancodeName(step.key));
+        pushKey(step.key, step.modifiers);
+        window->processEvents();
+        player.update();
+        EXPECT_NEAR(player.getAudibleRow(), step.row, 1e-3);
+    }
+    // While the tools take the keyboard (typing a value) the transport keeps still.
+    taker.typing = true;
+    pushKey(SDL_SCANCODE_RIGHT);
+    window->processEvents();
+    player.update();
+    EXPECT_NEAR(player.getAudibleRow(), 0.0, 1e-3);
+    taker.typing = false;
+
+    pushKey(SDL_SCANCODE_SPACE);
+    window->processEvents();
+    player.update();
+    EXPECT_TRUE(player.isPlaying());
+    pushKey(SDL_SCANCODE_SPACE);
+    window->processEvents();
+    player.update();
+    EXPECT_FALSE(player.isPlaying());
+    window->setOverlay(nullptr);
+}
+
+TEST_F(PlayerTest, TheLoopPlaysItsRowsAgain)
+{
+    TestDebugPlayer player(*window);
+    player.loadDemo(demo.get());
+    player.setLoop(16, 8); // either order
+    EXPECT_EQ(player.getLoopFirst(), 8);
+    EXPECT_EQ(player.getLoopLast(), 16);
+    player.setLooping(true);
+    player.jumpToRow(17.5);
+    player.updateUI();
+    EXPECT_NEAR(player.getAudibleRow(), 17.5, 1e-3) << "only while playing";
+    player.play();
+    player.updateUI();
+    EXPECT_LT(player.getAudibleRow(), 9.0) << "past the loop's last row: back to its first";
+    player.pause();
+}
+
+TEST_F(PlayerTest, ATrackFileChangedOnDiskReplacesKeysUnlessEditsAreUnsaved)
+{
+    writeTrack("data/sync/trak_fade.track", {{0, 1, SYNC_KEY_STEP}});
+    TestDebugPlayer player(*window);
+    player.loadDemo(demo.get());
+    player.addParameter("fade");
+    player.addParameter("glow");
+    EXPECT_THAT(player.trackFilePaths(),
+                UnorderedElementsAre("data/sync/trak_fade.track", "data/sync/trak_glow.track"));
+    player.connectSyncEditor();
+    ParameterMap& own = *player.getParameterMap();
+
+    writeTrack("data/sync/trak_fade.track", {{0, 2, SYNC_KEY_STEP}});
+    std::string message;
+    EXPECT_TRUE(player.reloadTrackFile("fade", message)) << message;
+    player.updateSyncParams(0.0, own);
+    EXPECT_FLOAT_EQ(own.at("fade"), 2.0f);
+
+    ASSERT_TRUE(player.getEditor()->setKey(0, 0, 5.0f, SYNC_KEY_STEP));
+    writeTrack("data/sync/trak_fade.track", {{0, 3, SYNC_KEY_STEP}});
+    EXPECT_FALSE(player.reloadTrackFile("fade", message));
+    EXPECT_THAT(message, HasSubstr("unsaved"));
+    player.updateSyncParams(0.0, own);
+    EXPECT_FLOAT_EQ(own.at("fade"), 5.0f);
+
+    std::ofstream("data/sync/trak_glow.track", std::ios::binary) << "bad";
+    EXPECT_FALSE(player.reloadTrackFile("glow", message));
+    EXPECT_THAT(message, HasSubstr("not a valid track file"));
+    player.getEditor()->undo();
+}
+
+TEST_F(PlayerTest, ClosingWithUnsavedEditsWritesTheRecoveryFileAndSaysWhere)
+{
+    std::filesystem::create_directories("data/sync/src");
+    auto player = std::make_unique<TestDebugPlayer>(*window);
+    player->loadDemo(demo.get());
+    player->addParameter("fade");
+    player->connectSyncEditor();
+    ASSERT_TRUE(player->getEditor()->setKey(0, 8, 0.5f, SYNC_KEY_SMOOTH));
+    ::testing::internal::CaptureStderr();
+    player.reset();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    std::vector<std::filesystem::path> recovered;
+    for (const auto& entry : std::filesystem::directory_iterator("data/sync/src"))
+        recovered.push_back(entry.path());
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_THAT(recovered[0].filename().string(), ::testing::StartsWith("unsaved-"));
+    EXPECT_THAT(log, HasSubstr("Unsaved sync track edits written to data/sync/src/unsaved-"));
+    EXPECT_THAT(readText(recovered[0]), HasSubstr("# track fade"));
+    EXPECT_THAT(readText(recovered[0]), HasSubstr("8\t0.5\tsmooth"));
+    EXPECT_FALSE(std::filesystem::exists("data/sync/trak_fade.track")) << "nothing saved behind the author's back";
 }

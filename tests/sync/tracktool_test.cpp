@@ -10,7 +10,7 @@
 
 #include "support/temp_dir.h"
 #include "sync/track.h"
-#include "track_text.h"
+#include "sync/track_text.h"
 
 namespace {
 

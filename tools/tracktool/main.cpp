@@ -12,7 +12,7 @@
 
 #include "core/log.h"
 #include "sync/track.h"
-#include "track_text.h"
+#include "sync/track_text.h"
 
 namespace {
 

@@ -1,0 +1,94 @@
+#include "editor/editor_commands.h"
+
+#include <vector>
+
+#include "editor/editor_overlay.h"
+#include "editor/live_reload.h"
+#include "platform/window.h"
+#include "sync/debug_player.h"
+#include "sync/track.h"
+#include "sync/track_editor.h"
+
+namespace {
+
+TrackEditor* editorOf(DebugPlayer& player, std::string& commandError)
+{
+    if (!player.getEditor())
+        commandError = "the player has no sync editor: call DebugPlayer_connectSyncEditor first";
+    return player.getEditor();
+}
+
+// The track's index, or -1 with the reason.
+int trackOf(DebugPlayer& player, const std::string& name, std::string& commandError)
+{
+    if (!editorOf(player, commandError))
+        return -1;
+    const int index = player.editorTrackIndex(name);
+    if (index < 0)
+        commandError = "no track named \"" + name + "\": the player has no such parameter";
+    return index;
+}
+
+} // namespace
+
+void syncEditorSetKey(DebugPlayer& player, const std::string& track, int row, float value,
+                      const std::string& interpolation, std::string& commandError)
+{
+    const int type = sync_key_type_from_name(interpolation.c_str());
+    if (type < 0) {
+        commandError = "unknown interpolation \"" + interpolation + "\" (use step, linear, smooth or ramp)";
+        return;
+    }
+    const int index = trackOf(player, track, commandError);
+    if (index >= 0)
+        player.getEditor()->setKey(index, row, value, type);
+}
+
+bool syncEditorDeleteKey(DebugPlayer& player, const std::string& track, int row, std::string& commandError)
+{
+    const int index = trackOf(player, track, commandError);
+    return index >= 0 && player.getEditor()->deleteKey(index, row);
+}
+
+int syncEditorSave(DebugPlayer& player, std::string& commandError)
+{
+    TrackEditor* editor = editorOf(player, commandError);
+    if (!editor)
+        return 0;
+    std::vector<std::string> errors;
+    const int written = editor->save(errors);
+    for (const std::string& error : errors)
+        commandError += (commandError.empty() ? "" : "\n") + error;
+    return written;
+}
+
+bool syncEditorUndo(DebugPlayer& player, std::string& commandError)
+{
+    TrackEditor* editor = editorOf(player, commandError);
+    return editor && editor->undo();
+}
+
+bool syncEditorRedo(DebugPlayer& player, std::string& commandError)
+{
+    TrackEditor* editor = editorOf(player, commandError);
+    return editor && editor->redo();
+}
+
+bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError)
+{
+    TrackEditor* editor = editorOf(player, commandError);
+    return editor && editor->dirty();
+}
+
+std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError)
+{
+    auto* overlay = dynamic_cast<EditorOverlay*>(player.getWindow().getOverlay());
+    if (!overlay) {
+        commandError = "the player has no sync editor: call DebugPlayer_connectSyncEditor first";
+        return "";
+    }
+    std::string text;
+    for (const auto& [file, message] : overlay->liveReload().errors())
+        text += file + ": " + message + (message.ends_with("\n") ? "" : "\n");
+    return text;
+}

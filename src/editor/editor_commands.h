@@ -1,0 +1,26 @@
+// The sync editor's operations as script commands, so keys can be generated from
+// code and tests can edit without a mouse. Each names a track by its parameter
+// and, when it cannot do what it was asked, leaves the reason in `commandError`
+// (the binding turns it into a script error).
+#pragma once
+
+#include <string>
+
+class DebugPlayer;
+
+// Sets the key at `row` (replacing one there) with an interpolation by name:
+// step, linear, smooth or ramp.
+void syncEditorSetKey(DebugPlayer& player, const std::string& track, int row, float value,
+                      const std::string& interpolation, std::string& commandError);
+// Deletes the key at `row`; false when there was none.
+bool syncEditorDeleteKey(DebugPlayer& player, const std::string& track, int row, std::string& commandError);
+// Writes every changed track (track file and key list); the number written.
+int syncEditorSave(DebugPlayer& player, std::string& commandError);
+// False when there was nothing to undo (redo).
+bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
+bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
+// True while some track has unsaved changes.
+bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
+// The live reload errors on screen, one "file: message" block per failed file;
+// empty when there are none.
+std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
