@@ -16,8 +16,9 @@ struct ImagePixels {
 };
 
 // Limits of a decodable image: no side above kMaxImageSide pixels and no more
-// than kMaxImagePixels in all (larger than any GL texture the engine makes).
-inline constexpr int kMaxImageSide = 16384;
+// than kMaxImagePixels in all. The side limit is above any GL's texture limit,
+// so an image the GL cannot hold reaches the texture code, which says so.
+inline constexpr int kMaxImageSide = 65536;
 inline constexpr long long kMaxImagePixels = 1LL << 26;
 
 // Decodes `size` bytes to `channels` (3: RGB, 4: RGBA; a missing alpha is 255,

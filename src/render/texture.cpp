@@ -209,14 +209,10 @@ bool TextureStore::reload(const std::string& name, std::string& error)
     // The constructor treats an unreadable image as fatal: try the file first.
     std::ifstream in(fsys::buildDataPath(path->second), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<unsigned char, void (*)(unsigned char*)> probe(
-        in.is_open() ? SOIL_load_image_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<int>(bytes.size()), &width, &height, &channels, SOIL_LOAD_RGBA)
-           : nullptr,
-        [](unsigned char* pixels) { SOIL_free_image_data(pixels); });
-    if (!probe || width <= 0 || height <= 0) {
-        error = path->second + ": " + (in.is_open() ? "not an image SOIL can decode" : "cannot be read");
+    ImagePixels probe;
+    if (!in.is_open()
+        || !decodeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 4, probe)) {
+        error = path->second + ": " + (in.is_open() ? "not an image the engine can decode" : "cannot be read");
         return false;
     }
     Texture fresh(true, true, GL_SRGB8_ALPHA8, path->second);

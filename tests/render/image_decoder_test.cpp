@@ -296,7 +296,7 @@ TEST(ImageDecoder, RefusesWhatItCannotDecodeAndLeavesTheOutputAlone)
         {"empty", {}},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
         {"truncated png", Bytes(png.begin(), png.begin() + png.size() / 2)},
-        {"png wider than any texture", pngOfSize(kMaxImageSide + 1, 1)},
+        {"png wider than the side limit", pngOfSize(kMaxImageSide + 1, 1)},
         {"png of too many pixels", pngOfSize(10000, 10000)},
         {"tga of far more pixels than its bytes can hold", tgaOfMillions},
         {"hdr run of length zero", hdrZeroRun},
