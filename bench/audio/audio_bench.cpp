@@ -88,17 +88,19 @@ int main(int argc, char** argv)
     const long minutes3 = 180L * 44100;
     std::printf("writing 3-minute test music...\n");
     audio_fixtures::writeSoundFile(dir + "/song.wav", minutes3, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    audio_fixtures::writeSoundFile(dir + "/song.flac", 180L * 48000, 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    audio_fixtures::writeSoundFile(dir + "/song.flac", 180L * 48000, 48000, 2,
+                                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     audio_fixtures::writeSoundFile(dir + "/song.ogg", minutes3, 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-    audio_fixtures::writeSoundFile(dir + "/song.mp3", minutes3, 44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    audio_fixtures::writeSoundFile(dir + "/song.mp3", minutes3, 44100, 2,
+                                   SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     audio_fixtures::writeModule(dir + "/song.mod", 24, 64); // 184.32 s
     fsys::setAssetSource(fsys::SOURCE_DIR, dir + "/");
 
     initializeSystem();
     BASS_INFO info{};
     BASS_GetInfo(&info);
-    std::printf("device: %s, buffer %u frames, reported latency %u ms\n", info.silent ? "silent" : "SDL output",
-                info.bufferFrames, info.latency);
+    std::printf("device: %s, buffer %u frames, reported latency %u ms\n",
+                info.silent ? "silent" : "SDL output", info.bufferFrames, info.latency);
     std::printf("a position read only at callbacks would step by %.2f ms\n", info.bufferFrames * 1e3 / 44100);
 
     smoothness("song.wav", Song::SONG_STREAM);

@@ -78,26 +78,50 @@ struct GlHook<Slot, R (*)(A...)> {
 
 void hookGl()
 {
-    HOOK(glClear); HOOK(glEnable); HOOK(glDisable); HOOK(glBindFramebuffer); HOOK(glViewport);
-    HOOK(glUseProgram); HOOK(glUniform1f); HOOK(glUniform1i); HOOK(glUniform3f); HOOK(glUniform3fv);
-    HOOK(glUniformMatrix4fv); HOOK(glUniformMatrix3fv); HOOK(glActiveTexture); HOOK(glBindTexture);
-    HOOK(glBindVertexArray); HOOK(glDrawElements); HOOK(glDrawArrays); HOOK(glBindBuffer);
-    HOOK(glBufferSubData); HOOK(glBufferData); HOOK(glBindBufferRange); HOOK(glUniformBlockBinding);
-    HOOK(glGetUniformBlockIndex); HOOK(glGetUniformLocation); HOOK(glDepthMask); HOOK(glBlendFunc);
-    HOOK(glGenBuffers); HOOK(glDeleteBuffers); HOOK(glGetIntegerv); HOOK(glGetError);
+    HOOK(glClear);
+    HOOK(glEnable);
+    HOOK(glDisable);
+    HOOK(glBindFramebuffer);
+    HOOK(glViewport);
+    HOOK(glUseProgram);
+    HOOK(glUniform1f);
+    HOOK(glUniform1i);
+    HOOK(glUniform3f);
+    HOOK(glUniform3fv);
+    HOOK(glUniformMatrix4fv);
+    HOOK(glUniformMatrix3fv);
+    HOOK(glActiveTexture);
+    HOOK(glBindTexture);
+    HOOK(glBindVertexArray);
+    HOOK(glDrawElements);
+    HOOK(glDrawArrays);
+    HOOK(glBindBuffer);
+    HOOK(glBufferSubData);
+    HOOK(glBufferData);
+    HOOK(glBindBufferRange);
+    HOOK(glUniformBlockBinding);
+    HOOK(glGetUniformBlockIndex);
+    HOOK(glGetUniformLocation);
+    HOOK(glDepthMask);
+    HOOK(glBlendFunc);
+    HOOK(glGenBuffers);
+    HOOK(glDeleteBuffers);
+    HOOK(glGetIntegerv);
+    HOOK(glGetError);
 }
 
 Material* addMaterial(MaterialStore& materials, ShaderMap& shaders, TextureStore& textures, const char* name,
                       const char* texture, const char* emission, float exponent, float multiplier)
 {
-    auto* m = new Material(name, shaders.get("geometry"), textures.get(texture), textures.get(emission), exponent,
-                           multiplier, glm::vec3(1.0f));
+    auto* m = new Material(name, shaders.get("geometry"), textures.get(texture), textures.get(emission),
+                           exponent, multiplier, glm::vec3(1.0f));
     materials.addMaterial(name, m);
     return m;
 }
 
-Instance* place(Scene& scene, MeshStore& meshes, MaterialStore& materials, const char* mesh, const char* material,
-                glm::vec3 position, float scale = 1.0f, float turn = 0.0f, const std::string& name = "")
+Instance* place(Scene& scene, MeshStore& meshes, MaterialStore& materials, const char* mesh,
+                const char* material, glm::vec3 position, float scale = 1.0f, float turn = 0.0f,
+                const std::string& name = "")
 {
     auto* instance = new Instance(meshes.get(mesh), materials.get(material), position, glm::vec3(scale),
                                   glm::angleAxis(turn, glm::vec3(0.0f, 1.0f, 0.0f)));
@@ -221,8 +245,10 @@ void run(Clock::time_point processStart, Window& window, Song& song)
     demo->getSceneMap()["matelija"] = &matelija;
 
     auto frameParams = [](int effect, int frame) {
-        return ParameterMap{{"effect", static_cast<float>(effect)}, {"p_time", 10.0f + frame / 60.0f},
-                            {"p_rotation", 1.0f}, {"p_overlay_alpha", 0.8f}};
+        return ParameterMap{{"effect", static_cast<float>(effect)},
+                            {"p_time", 10.0f + frame / 60.0f},
+                            {"p_rotation", 1.0f},
+                            {"p_overlay_alpha", 0.8f}};
     };
     demo->render(0.0f, frameParams(0, 0));
     glFinish();
@@ -238,7 +264,8 @@ void run(Clock::time_point processStart, Window& window, Song& song)
 
     const char* shots = std::getenv("BRASK_BENCH_SHOTS");
     const int frames = 15;
-    std::printf("%-8s %12s %16s %14s %10s\n", "effect", "median ms", "engine CPU ms", "GL thread ms", "GL calls");
+    std::printf("%-8s %12s %16s %14s %10s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
+                "GL calls");
     for (int e = 0; e < kEffectCount; ++e) {
         std::vector<double> total, engine, inGl;
         long long calls = 0;
@@ -268,7 +295,6 @@ void run(Clock::time_point processStart, Window& window, Song& song)
         demo->render(0.0f, p);
         writePpm(std::string(shots) + "/overlay_credits.ppm", width, height);
     }
-
 }
 
 } // namespace

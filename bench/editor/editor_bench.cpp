@@ -152,9 +152,11 @@ int main()
             runs.push_back(median(costs));
             layoutRuns.push_back(median(layouts));
         }
-        std::printf("HUD + sync editor, %d tracks x %d keys, 1280x720: %.3f ms CPU per frame (median of %d runs of %d frames)\n",
+        std::printf("HUD + sync editor, %d tracks x %d keys, 1280x720: %.3f ms CPU per frame (median of %d "
+                    "runs of %d frames)\n",
                     kTracks, kKeys, median(runs), kRuns, kFramesPerRun);
-        std::printf("  of which reload check, input and layout: %.3f ms; the rest is the GL driver taking the draw calls\n",
+        std::printf("  of which reload check, input and layout: %.3f ms; the rest is the GL driver taking "
+                    "the draw calls\n",
                     median(layoutRuns));
 
         // Each alone, and both hidden (the reload check and ImGui's empty frame).
@@ -162,7 +164,8 @@ int main()
             const char* what;
             bool hud;
             bool editor;
-        } parts[] = {{"HUD alone", true, false}, {"editor alone", false, true}, {"both hidden", false, false}};
+        } parts[] = {
+            {"HUD alone", true, false}, {"editor alone", false, true}, {"both hidden", false, false}};
         for (const auto& part : parts) {
             overlay.hudVisible = part.hud;
             overlay.editorVisible = part.editor;
@@ -203,8 +206,8 @@ int main()
             if (changes)
                 globalLog->warning("unexpected changes: %zu", changes);
         }
-        std::printf("FileWatcher::takeChanges, %d files watched, none changed: %.1f ns per frame\n", kWatchedFiles,
-                    median(runs));
+        std::printf("FileWatcher::takeChanges, %d files watched, none changed: %.1f ns per frame\n",
+                    kWatchedFiles, median(runs));
         runs.clear();
         for (int run = 0; run < kRuns; ++run) {
             const double start = wallNs();

@@ -61,8 +61,8 @@ int main(int argc, char** argv)
     const std::string size = argc > 4 ? argv[4] : "1280x720";
     const std::string fps = argc > 5 ? argv[5] : "30";
     const std::string output = (std::filesystem::temp_directory_path() / "brask-export-bench.mp4").string();
-    const char* args[] = {"export_bench", "--export", output.c_str(), "--from", from.c_str(), "--to", to.c_str(),
-                          "--size", size.c_str(), "--fps", fps.c_str()};
+    const char* args[] = {"export_bench", "--export", output.c_str(), "--from", from.c_str(), "--to",
+                          to.c_str(),     "--size",   size.c_str(),   "--fps",  fps.c_str()};
     const CommandLine line = parseCommandLine(static_cast<int>(std::size(args)), args);
     if (!line.error.empty()) {
         std::fprintf(stderr, "export_bench: %s\n", line.error.c_str());
@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     }
     if (chdir(BRASK_SOURCE_DIR) != 0)
         return 1;
-    std::printf("export benchmark: %s fps, %s, song time %s to %s s, median of %s runs\n", fps.c_str(), size.c_str(),
-                from.c_str(), to.c_str(), runs.c_str());
+    std::printf("export benchmark: %s fps, %s, song time %s to %s s, median of %s runs\n", fps.c_str(),
+                size.c_str(), from.c_str(), to.c_str(), runs.c_str());
     std::fflush(stdout);
 
     globalLog = std::make_unique<LogSink>();

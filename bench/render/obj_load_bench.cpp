@@ -45,8 +45,9 @@ std::string torusObj(int rings, int segments, bool faceted)
     for (int i = 0; i < rings; ++i) {
         for (int j = 0; j < segments; ++j) {
             const float a = 2 * pi * i / rings, b = 2 * pi * j / segments;
-            appendFloats(text, "v", {(1 + 0.3f * std::cos(b)) * std::cos(a), 0.3f * std::sin(b),
-                                     (1 + 0.3f * std::cos(b)) * std::sin(a)});
+            appendFloats(text, "v",
+                         {(1 + 0.3f * std::cos(b)) * std::cos(a), 0.3f * std::sin(b),
+                          (1 + 0.3f * std::cos(b)) * std::sin(a)});
         }
     }
     for (int i = 0; i <= rings; ++i)
@@ -70,7 +71,9 @@ std::string torusObj(int rings, int segments, bool faceted)
     int triangle = 0;
     for (int i = 0; i < rings; ++i) {
         for (int j = 0; j < segments; ++j) {
-            auto position = [&](int di, int dj) { return ((i + di) % rings) * segments + (j + dj) % segments + 1; };
+            auto position = [&](int di, int dj) {
+                return ((i + di) % rings) * segments + (j + dj) % segments + 1;
+            };
             auto texcoord = [&](int di, int dj) { return (i + di) * (segments + 1) + j + dj + 1; };
             const int corners[2][3][2] = {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 1}, {0, 1}}};
             for (const auto& tri : corners) {
@@ -78,10 +81,10 @@ std::string torusObj(int rings, int segments, bool faceted)
                 int n[3];
                 for (int k = 0; k < 3; ++k)
                     n[k] = faceted ? triangle : position(tri[k][0], tri[k][1]);
-                std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", position(tri[0][0], tri[0][1]),
-                              texcoord(tri[0][0], tri[0][1]), n[0], position(tri[1][0], tri[1][1]),
-                              texcoord(tri[1][0], tri[1][1]), n[1], position(tri[2][0], tri[2][1]),
-                              texcoord(tri[2][0], tri[2][1]), n[2]);
+                std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d\n",
+                              position(tri[0][0], tri[0][1]), texcoord(tri[0][0], tri[0][1]), n[0],
+                              position(tri[1][0], tri[1][1]), texcoord(tri[1][0], tri[1][1]), n[1],
+                              position(tri[2][0], tri[2][1]), texcoord(tri[2][0], tri[2][1]), n[2]);
                 text += line;
             }
         }
@@ -115,8 +118,9 @@ void compare(const char* label, const std::string& text)
     for (const tinyobj::shape_t& shape : reader.GetShapes())
         theirIndices += shape.mesh.indices.size();
 
-    std::printf("%-8s %.1f MB, %zu triangles, %zu vertices after sharing (tinyobjloader: %zu corners)\n", label,
-                text.size() / 1e6, geometry.indices.size() / 3, geometry.vertices.size(), theirIndices);
+    std::printf("%-8s %.1f MB, %zu triangles, %zu vertices after sharing (tinyobjloader: %zu corners)\n",
+                label, text.size() / 1e6, geometry.indices.size() / 3, geometry.vertices.size(),
+                theirIndices);
     std::printf("%-8s engine %.0f ms, tinyobjloader %.0f ms, ratio %.2fx\n", label, ours * 1e3, theirs * 1e3,
                 ours / theirs);
 }

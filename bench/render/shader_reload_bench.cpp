@@ -26,13 +26,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kShaders = 20;
 constexpr int kCalls = 2000;
 
-const char* const kPreprocessor =
-    "proc process_shader {path} { set f [open [buildDataPath $path]]; set t [read $f]; close $f; return $t }\n";
+const char* const kPreprocessor = "proc process_shader {path} { set f [open [buildDataPath $path]]; set t "
+                                  "[read $f]; close $f; return $t }\n";
 
-const char* const kShader = "#ifdef VERTEX\nlayout(location = 0) in vec3 position;\n"
-                            "uniform mat4 p_matrix;\nvoid main() { gl_Position = p_matrix * vec4(position, 1.0); }\n#endif\n"
-                            "#ifdef FRAGMENT\nuniform float p_time;\nout vec4 colour;\n"
-                            "void main() { colour = vec4(sin(p_time)); }\n#endif\n";
+const char* const kShader =
+    "#ifdef VERTEX\nlayout(location = 0) in vec3 position;\n"
+    "uniform mat4 p_matrix;\nvoid main() { gl_Position = p_matrix * vec4(position, 1.0); }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform float p_time;\nout vec4 colour;\n"
+    "void main() { colour = vec4(sin(p_time)); }\n#endif\n";
 
 void write(const std::filesystem::path& file, const char* text)
 {
@@ -66,7 +67,8 @@ int main(int, char** argv)
         return 1;
     }
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("brask-shader-bench-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brask-shader-bench-" + std::to_string(getpid()));
     write(dir / "scripts/preprocessor.tcl", kPreprocessor);
     for (int i = 0; i < kShaders; ++i)
         write(dir / ("shaders/s" + std::to_string(i) + ".glsl"), kShader);
@@ -99,8 +101,8 @@ int main(int, char** argv)
     close(devNull);
     close(savedErr);
 
-    std::printf("shader load (preprocess, compile, link): %d shaders in %.1f ms (%.2f ms per shader)\n", kShaders,
-                loadMs, loadMs / kShaders);
+    std::printf("shader load (preprocess, compile, link): %d shaders in %.1f ms (%.2f ms per shader)\n",
+                kShaders, loadMs, loadMs / kShaders);
     std::printf("reloadShaders(false), nothing changed, %d shaders: %.2f us per call (%.3f us per shader)\n",
                 kShaders, perCallUs, perCallUs / kShaders);
 

@@ -72,15 +72,17 @@ struct Counts {
 void addMaterial(MaterialStore& materials, ShaderMap& shaders, TextureStore& textures, const char* name,
                  Texture* texture, float exponent)
 {
-    materials.addMaterial(name, new Material(name, shaders.get("geometry"), texture, textures.get("black"),
-                                             exponent, 1.0f, glm::vec3(1.0f)));
+    materials.addMaterial(name,
+                          new Material(name, shaders.get("geometry"), texture, textures.get("black"),
+                                       exponent, 1.0f, glm::vec3(1.0f)));
 }
 
 void place(Scene& scene, MeshStore& meshes, MaterialStore& materials, const char* mesh, const char* material,
            glm::vec3 position, float scale, const std::string& name = "")
 {
-    scene.addPointerToScene(name, new Instance(meshes.get(mesh), materials.get(material), position, glm::vec3(scale),
-                                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+    scene.addPointerToScene(name,
+                            new Instance(meshes.get(mesh), materials.get(material), position,
+                                         glm::vec3(scale), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
 }
 
 void soak(double seconds, const fs::path& assets, Window& window, Song& song)
@@ -104,7 +106,8 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
     Material* marble = materials.get("marble");
 
     Scene scene;
-    scene.giveLight(new Light({16, 22, 18}, {-16, -19, -18}, {1.0f, 0.8f, 0.6f}, 14.0f, 75.0f, 1.0f, true, true));
+    scene.giveLight(
+        new Light({16, 22, 18}, {-16, -19, -18}, {1.0f, 0.8f, 0.6f}, 14.0f, 75.0f, 1.0f, true, true));
     place(scene, meshes, materials, "titans4b", "marble", {0, 0, 0}, 1.0f);
     place(scene, meshes, materials, "ground", "stone", {0, 0, 0}, 1.0f);
     place(scene, meshes, materials, "rock", "stone", {-17, 0, -12}, 2.0f);
@@ -166,7 +169,7 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
             ++textureReloads.done;
 
             ++(sync_load_track_file(&track, trackPath.c_str()) == SYNC_LOAD_OK ? trackReloads.done
-                                                                                : trackReloads.failed);
+                                                                               : trackReloads.failed);
         }
         const double row = now * 125.0 / 60.0 * 8.0;
         ParameterMap params{{"effect", static_cast<float>(static_cast<int>(now / 10.0) % kEffectCount)},

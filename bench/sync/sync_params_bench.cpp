@@ -40,8 +40,14 @@ void* operator new(size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -123,7 +129,8 @@ int main()
         size_t before = allocations;
         auto start = std::chrono::steady_clock::now();
         player.updateSyncParams(0.0, params);
-        const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double firstMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const size_t firstAllocations = allocations - before;
 
         // The second frame creates the (empty) tracks of p_time and p_beat.
@@ -136,15 +143,18 @@ int main()
         start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames; ++frame)
             player.updateSyncParams(frame * 0.43, params);
-        const double totalUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const double totalUs =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         const size_t steadyAllocations = allocations - before;
 
         std::printf("updateSyncParams, %d parameters x %d keys (+ p_time, p_beat)\n", kParameters, kKeys);
-        std::printf("  first frame (reads %d files): %.2f ms, %zu allocations\n", kParameters, firstMs, firstAllocations);
-        std::printf("  second frame (adds the p_time and p_beat tracks): %zu allocations\n", secondAllocations);
+        std::printf("  first frame (reads %d files): %.2f ms, %zu allocations\n", kParameters, firstMs,
+                    firstAllocations);
+        std::printf("  second frame (adds the p_time and p_beat tracks): %zu allocations\n",
+                    secondAllocations);
         std::printf("  later frames: %.3f us per frame over %d frames\n", totalUs / kFrames, kFrames);
         std::printf("  later frames: %.3f allocations per frame (%zu in total)\n",
-            double(steadyAllocations) / kFrames, steadyAllocations);
+                    double(steadyAllocations) / kFrames, steadyAllocations);
     }
     cleanupSystem();
     std::filesystem::remove_all(dir);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ImagePixels image;
         if (!decodeImageBytes(data, size, channels, image))
             continue;
-        if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide || image.height > kMaxImageSide)
+        if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
+            image.height > kMaxImageSide)
             std::abort();
         const size_t bytes = static_cast<size_t>(image.width) * image.height * channels;
         unsigned sum = 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&w, data, 4);
         std::memcpy(&h, data + 4, 4);
         const std::string typed = std::to_string(w) + "x" + std::to_string(h) +
-                                  std::string(reinterpret_cast<const char*>(data) + 8, size - 8);
+            std::string(reinterpret_cast<const char*>(data) + 8, size - 8);
         // What follows the height may extend it only if it starts with a digit.
         if (size > 8 && data[8] >= '0' && data[8] <= '9')
             return 0;

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFiles[] = {
-    "shaders/main.glsl",      "shaders/include/a.glsl", "shaders/include/b.glsl",
-    "shaders/common.glsl",    "lib/c.glsl",
+    "shaders/main.glsl", "shaders/include/a.glsl", "shaders/include/b.glsl", "shaders/common.glsl",
+    "lib/c.glsl",
 };
 
 // The engine's buildDataPath, the one engine command the script uses.
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv)
     globalLog = std::make_unique<LogSink>();
     root = fs::temp_directory_path() / ("brask-fuzz-shader-" + std::to_string(getpid()));
     fs::create_directories(root / "scripts");
-    fs::copy_file(fs::path(BRASK_SOURCE_DIR) / "data/scripts/preprocessor.tcl", root / "scripts/preprocessor.tcl",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(BRASK_SOURCE_DIR) / "data/scripts/preprocessor.tcl",
+                  root / "scripts/preprocessor.tcl", fs::copy_options::overwrite_existing);
     fsys::setAssetSource(fsys::SOURCE_DIR, root.string() + "/");
     preprocessor = std::make_unique<ShaderPreprocessor>(setup);
     std::atexit([] {

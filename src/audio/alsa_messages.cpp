@@ -7,10 +7,11 @@ namespace {
 // ALSA's snd_lib_error_handler_t, and snd_lib_error_set_handler, which takes
 // null for ALSA's own handler (the one that prints). The library is reached the
 // way SDL reaches it, by name at run time, so a machine without it still runs.
-using ErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+using ErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                              ...);
 using SetErrorHandler = int (*)(ErrorHandler);
 
-void dropMessage(const char*, int, const char*, int, const char*, ...) {}
+void dropMessage(const char*, int, const char*, int, const char*, ...) { }
 
 void setHandler(void* library, ErrorHandler handler)
 {
@@ -22,7 +23,8 @@ void setHandler(void* library, ErrorHandler handler)
 
 } // namespace
 
-AlsaMessagesMuted::AlsaMessagesMuted() : library(SDL_LoadObject("libasound.so.2"))
+AlsaMessagesMuted::AlsaMessagesMuted()
+    : library(SDL_LoadObject("libasound.so.2"))
 {
     setHandler(library, dropMessage);
 }

@@ -157,9 +157,9 @@ bool BASS_Init(int device, uint32_t freq, uint32_t flags, void* window, const vo
         return fail(AUDIO_ERROR_BAD_PARAMETER);
     auto audio = std::make_unique<AudioLayer>();
     AudioLayer* mixer = audio.get();
-    audio->device = OutputDevice::open(
-        [mixer](float* out, int frames, int64_t now) { mixer->mix(out, frames, now); },
-        device == 0 || silentRequested());
+    audio->device =
+        OutputDevice::open([mixer](float* out, int frames, int64_t now) { mixer->mix(out, frames, now); },
+                           device == 0 || silentRequested());
     layer() = std::move(audio);
     lastError = AUDIO_OK;
     return true;

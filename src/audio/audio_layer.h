@@ -29,12 +29,12 @@ enum AudioErrorCode : int {
     AUDIO_ERROR_NOT_INITIALISED = 1,     // BASS_Init has not run, or BASS_Free has
     AUDIO_ERROR_ALREADY_INITIALISED = 2, // BASS_Init while the device is open
     AUDIO_ERROR_BAD_PARAMETER = 3,
-    AUDIO_ERROR_BAD_HANDLE = 4,          // no such channel (or one of the other kind)
-    AUDIO_ERROR_UNKNOWN_FORMAT = 5,      // the data is no file the decoder reads
-    AUDIO_ERROR_BAD_POSITION = 6,        // beyond the channel's end
+    AUDIO_ERROR_BAD_HANDLE = 4,     // no such channel (or one of the other kind)
+    AUDIO_ERROR_UNKNOWN_FORMAT = 5, // the data is no file the decoder reads
+    AUDIO_ERROR_BAD_POSITION = 6,   // beyond the channel's end
     AUDIO_ERROR_BAD_DEVICE = 7,
-    AUDIO_ERROR_NOT_PLAYING = 8,         // pausing a channel that does not play
-    AUDIO_ERROR_NOT_AVAILABLE = 9,       // a feature this layer does not offer
+    AUDIO_ERROR_NOT_PLAYING = 8,   // pausing a channel that does not play
+    AUDIO_ERROR_NOT_AVAILABLE = 9, // a feature this layer does not offer
 };
 
 // The output format described above.

@@ -56,7 +56,10 @@ struct MemoryFile {
     sf_count_t size() const { return static_cast<sf_count_t>(bytes.size()); }
 };
 
-sf_count_t memoryLength(void* user) { return static_cast<MemoryFile*>(user)->size(); }
+sf_count_t memoryLength(void* user)
+{
+    return static_cast<MemoryFile*>(user)->size();
+}
 
 sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
 {
@@ -78,9 +81,15 @@ sf_count_t memoryRead(void* out, sf_count_t count, void* user)
     return n;
 }
 
-sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memoryWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
 
-sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
+sf_count_t memoryTell(void* user)
+{
+    return static_cast<MemoryFile*>(user)->at;
+}
 
 // libsndfile's seeking in Ogg Vorbis and MPEG audio may land elsewhere than it
 // reports; those sources are moved by decoding forward from the start instead.
@@ -207,12 +216,16 @@ protected:
 private:
     static constexpr int kFrameBytes = kStereo * sizeof(float);
     static constexpr int kChunkFrames = 1024;
-    static constexpr int kTailChunks = 4;           // silence after the end, in chunks
-    static constexpr uint64_t kPrerollFrames = 64;  // source frames the resampler settles in
+    static constexpr int kTailChunks = 4;          // silence after the end, in chunks
+    static constexpr uint64_t kPrerollFrames = 64; // source frames the resampler settles in
 
     StreamDecoder(uint64_t length, std::unique_ptr<MemoryFile> memory, SNDFILE* file, const SF_INFO& info,
                   SDL_AudioStream* resampler)
-        : Decoder(length), memory(std::move(memory)), file(file), info(info), resampler(resampler)
+        : Decoder(length)
+        , memory(std::move(memory))
+        , file(file)
+        , info(info)
+        , resampler(resampler)
     {
         // SDL's resampler rounds every piece it is given to whole output frames,
         // so pieces that do not map to a whole number of output frames make the
@@ -273,7 +286,8 @@ private:
         }
         std::vector<float> scratch(static_cast<size_t>(kChunkFrames) * info.channels);
         while (sourcePosition < target) {
-            const sf_count_t n = sf_readf_float(file, scratch.data(), std::min<sf_count_t>(kChunkFrames, target - sourcePosition));
+            const sf_count_t n = sf_readf_float(file, scratch.data(),
+                                                std::min<sf_count_t>(kChunkFrames, target - sourcePosition));
             if (n <= 0)
                 break;
             sourcePosition += n;
@@ -339,8 +353,8 @@ public:
 protected:
     int decode(float* out, int frames) override
     {
-        return static_cast<int>(openmpt_module_read_interleaved_float_stereo(
-            module, kRate, static_cast<size_t>(frames), out));
+        return static_cast<int>(
+            openmpt_module_read_interleaved_float_stereo(module, kRate, static_cast<size_t>(frames), out));
     }
 
     // libopenmpt moves to the start of a row at or after the time asked for,
@@ -374,7 +388,11 @@ private:
     static constexpr int kSkipFrames = 4096;
     static constexpr double kSettleSeconds = 0.01;
 
-    ModuleDecoder(uint64_t length, openmpt_module* module) : Decoder(length), module(module) {}
+    ModuleDecoder(uint64_t length, openmpt_module* module)
+        : Decoder(length)
+        , module(module)
+    {
+    }
 
     openmpt_module* module;
 };

@@ -20,7 +20,10 @@ public:
     bool seek(uint64_t frame);
 
 protected:
-    explicit Decoder(uint64_t total) : total(total) {}
+    explicit Decoder(uint64_t total)
+        : total(total)
+    {
+    }
     // The source's own output: up to `frames` frames, fewer when it has ended.
     virtual int decode(float* out, int frames) = 0;
     virtual bool moveTo(uint64_t frame) = 0;

@@ -28,7 +28,11 @@ class SdlDevice : public OutputDevice {
 public:
     static constexpr int kRequestedFrames = 512;
 
-    SdlDevice(Fill fill, int frames) : fill(std::move(fill)), frames(frames) {}
+    SdlDevice(Fill fill, int frames)
+        : fill(std::move(fill))
+        , frames(frames)
+    {
+    }
 
     ~SdlDevice() override
     {
@@ -77,8 +81,8 @@ private:
     {
         auto* device = static_cast<SdlDevice*>(self);
         const int64_t now = monotonicNanoseconds();
-        device->fill(reinterpret_cast<float*>(stream),
-                     bytes / static_cast<int>(kChannels * sizeof(float)), now);
+        device->fill(reinterpret_cast<float*>(stream), bytes / static_cast<int>(kChannels * sizeof(float)),
+                     now);
     }
 
     AlsaMessagesMuted muted; // first: outlasts everything SDL does with the device
@@ -98,7 +102,11 @@ public:
     // stall the smooth position.
     static constexpr int64_t kLeadNs = int64_t{kFrames} * 1000000000 / kRate;
 
-    explicit SilentDevice(Fill fill) : fill(std::move(fill)), thread([this] { run(); }) {}
+    explicit SilentDevice(Fill fill)
+        : fill(std::move(fill))
+        , thread([this] { run(); })
+    {
+    }
 
     ~SilentDevice() override
     {
@@ -137,7 +145,8 @@ private:
                 next = start + frameCount * 1000000000 / kRate;
             }
             // The steady clock is CLOCK_MONOTONIC, the base of monotonicNanoseconds.
-            wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next - kLeadNs)),
+            wake.wait_until(lock,
+                            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next - kLeadNs)),
                             [this] { return stopping; });
         }
     }

@@ -7,7 +7,10 @@
 #include "core/startup_times.h"
 
 Song::Song(std::string path, double bpm, SongType songtype, int rows_per_beat)
-    : file(std::move(path)), bpm(bpm), rows_per_beat(rows_per_beat), songtype(songtype)
+    : file(std::move(path))
+    , bpm(bpm)
+    , rows_per_beat(rows_per_beat)
+    , songtype(songtype)
 {
     const StartupPhase phase("song");
     globalLog->info("Loading song %s", file.getFullPath().c_str());
@@ -23,7 +26,10 @@ Song::Song(std::string path, double bpm, SongType songtype, int rows_per_beat)
     latency = info.latency / 1000.0;
 }
 
-Song::Song(std::string path, double bpm, SongType songtype) : Song(std::move(path), bpm, songtype, 8) {}
+Song::Song(std::string path, double bpm, SongType songtype)
+    : Song(std::move(path), bpm, songtype, 8)
+{
+}
 
 Song::~Song()
 {
@@ -51,7 +57,7 @@ void Song::stop()
     BASS_ChannelStop(handle);
 }
 
-void Song::toggle() {}
+void Song::toggle() { }
 
 double Song::seek(double seconds)
 {

@@ -42,11 +42,11 @@ public:
     void setRow(double row);
 
     // Read by the players, which use the same formulas as getBeat and getRow.
-    fsys::File file;       // the audio layer plays from this memory
-    uint32_t handle = 0;   // the layer's channel; never 0 after construction
+    fsys::File file;     // the audio layer plays from this memory
+    uint32_t handle = 0; // the layer's channel; never 0 after construction
     double bpm;
     int rows_per_beat;
-    double latency = 0.0;  // seconds, read from the device once at construction
+    double latency = 0.0; // seconds, read from the device once at construction
     SongType songtype;
 
 private:

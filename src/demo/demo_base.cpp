@@ -17,11 +17,11 @@ DemoBase::~DemoBase()
     sceneMap.clear(); // the scenes are the script's; only the references go
 }
 
-void DemoBase::update(Window&, float) {}
+void DemoBase::update(Window&, float) { }
 
-void DemoBase::render(float, ParameterMap) {}
+void DemoBase::render(float, ParameterMap) { }
 
-void DemoBase::reloadAssets() {}
+void DemoBase::reloadAssets() { }
 
 Song& DemoBase::getSong()
 {

@@ -19,8 +19,8 @@ class Light;
 
 // What an effect call draws into and with.
 struct EffectInput {
-    FBO* target = nullptr;        // bound for this call; informational
-    int lightIndex = -1;          // -1 for the camera pass, else the shadow light's index
+    FBO* target = nullptr; // bound for this call; informational
+    int lightIndex = -1;   // -1 for the camera pass, else the shadow light's index
     MeshStore* meshes = nullptr;
     TextureStore* textures = nullptr;
     ShaderMap* shaders = nullptr;

@@ -46,7 +46,8 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
     colorLuts.at("colorlut_saturate")->bind(GL_TEXTURE7);
     setSampler(shader, 7, "colorLUT");
 
-    glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE, glm::value_ptr(*lightTransform));
+    glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE,
+                       glm::value_ptr(*lightTransform));
     glDisable(GL_DEPTH_TEST);
     colorBuffer->bindFramebuffer();
     quad->draw(GL_TRIANGLES);

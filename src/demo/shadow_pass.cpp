@@ -19,7 +19,7 @@ void setupShadowCamera(EffectInput input, Scene* scene, EffectOutput* output)
     Camera& camera = scene->camera;
     // The direction is deliberately not normalised: only the target point matters.
     camera.lookAt(light.position, light.position + light.direction);
-    camera.setPerspective(kShadowFov, static_cast<float>(kShadowMapSize),
-                          static_cast<float>(kShadowMapSize), kShadowNear, kShadowFar);
+    camera.setPerspective(kShadowFov, static_cast<float>(kShadowMapSize), static_cast<float>(kShadowMapSize),
+                          kShadowNear, kShadowFar);
     output->lightTransform = camera.projection * camera.view;
 }

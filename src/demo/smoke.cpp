@@ -27,12 +27,13 @@ std::array<SmokeParticle, kSmokeParticleCount> makeSmokeParticles(glm::vec3 emit
         SmokeParticle& p = particles[i];
         p.position = emitter + glm::vec3(x, y, z);
         p.viewPosition = glm::vec3(0.0f);
-        p.viewPosition.z = view[0][2] * p.position.x + view[1][2] * p.position.y
-                           + view[2][2] * p.position.z + view[3][2];
+        p.viewPosition.z =
+            view[0][2] * p.position.x + view[1][2] * p.position.y + view[2][2] * p.position.z + view[3][2];
         p.index = i;
     }
-    std::sort(particles.begin(), particles.end(),
-              [](const SmokeParticle& a, const SmokeParticle& b) { return a.viewPosition.z > b.viewPosition.z; });
+    std::sort(particles.begin(), particles.end(), [](const SmokeParticle& a, const SmokeParticle& b) {
+        return a.viewPosition.z > b.viewPosition.z;
+    });
     return particles;
 }
 
@@ -95,8 +96,8 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
 
 PostShadingCallback makeSmokeCallback(const std::string& sceneName, const Camera& camera, float size)
 {
-    return [sceneName, camera = Camera(camera), size](ParameterMap& parameters, EffectInput input, ShadowMapData shadow,
-                                     FBOTexture depthTexture) mutable {
+    return [sceneName, camera = Camera(camera), size](ParameterMap& parameters, EffectInput input,
+                                                      ShadowMapData shadow, FBOTexture depthTexture) mutable {
         Scene* scene = requireScene(*input.scenes, sceneName);
         const glm::vec3 emitter = requireNamedInstance(scene, sceneName, "_empty.emit")->getPosition();
         drawSmoke(parameters, input, camera, emitter, depthTexture, sceneName, shadow.transform,

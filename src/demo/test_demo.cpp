@@ -54,8 +54,8 @@ TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
     Texture* black = textures.get("black");
     Texture* checker = textures.get("checker");
     Shader* geometry = shaders.get("geometry");
-    testMaterial = std::make_unique<Material>("testmaterial", geometry, checker, black, 250.0f, 1.0f,
-                                              glm::vec3(1.0f));
+    testMaterial =
+        std::make_unique<Material>("testmaterial", geometry, checker, black, 250.0f, 1.0f, glm::vec3(1.0f));
     for (int i = 0; i < 2; ++i)
         testInstances.emplace_back(meshes.get("titans4b"), testMaterial.get(), glm::vec3(0.0f),
                                    glm::vec3(1.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
@@ -84,7 +84,7 @@ TestDemo::~TestDemo()
     defaultLights.clear();
 }
 
-void TestDemo::update(Window&, float) {}
+void TestDemo::update(Window&, float) { }
 
 void TestDemo::reloadAssets()
 {

@@ -44,11 +44,16 @@ double threadCpuSeconds()
 const char* shortTypeName(int type)
 {
     switch (type) {
-    case SYNC_KEY_STEP: return "step";
-    case SYNC_KEY_LINEAR: return "lin";
-    case SYNC_KEY_SMOOTH: return "smth";
-    case SYNC_KEY_RAMP: return "ramp";
-    default: return "?";
+    case SYNC_KEY_STEP:
+        return "step";
+    case SYNC_KEY_LINEAR:
+        return "lin";
+    case SYNC_KEY_SMOOTH:
+        return "smth";
+    case SYNC_KEY_RAMP:
+        return "ramp";
+    default:
+        return "?";
     }
 }
 
@@ -90,7 +95,8 @@ void EditorOverlay::handleEvent(const SDL_Event& event)
     ImGui_ImplSDL2_ProcessEvent(&event);
     // Closing the window ends the frame loop like Escape, so the script shuts down
     // in order and unsaved edits reach the recovery file.
-    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
         player.getWindow().exitLoop();
 }
 
@@ -171,15 +177,32 @@ void EditorOverlay::editorKey(int key, bool shift, bool control)
 
     if (control) {
         switch (key) {
-        case SDL_SCANCODE_S: save(); break;
-        case SDL_SCANCODE_Z: shift ? editor->redo() : editor->undo(); break;
-        case SDL_SCANCODE_Y: editor->redo(); break;
-        case SDL_SCANCODE_C: editor->copy(block); break;
-        case SDL_SCANCODE_X: editor->cut(block); break;
-        case SDL_SCANCODE_V: editor->paste(block.firstTrack, block.firstRow); break;
-        case SDL_SCANCODE_RIGHT: cursorTrack = std::min(cursorTrack + 1, lastTrack); break;
-        case SDL_SCANCODE_LEFT: cursorTrack = std::max(cursorTrack - 1, 0); break;
-        default: break;
+        case SDL_SCANCODE_S:
+            save();
+            break;
+        case SDL_SCANCODE_Z:
+            shift ? editor->redo() : editor->undo();
+            break;
+        case SDL_SCANCODE_Y:
+            editor->redo();
+            break;
+        case SDL_SCANCODE_C:
+            editor->copy(block);
+            break;
+        case SDL_SCANCODE_X:
+            editor->cut(block);
+            break;
+        case SDL_SCANCODE_V:
+            editor->paste(block.firstTrack, block.firstRow);
+            break;
+        case SDL_SCANCODE_RIGHT:
+            cursorTrack = std::min(cursorTrack + 1, lastTrack);
+            break;
+        case SDL_SCANCODE_LEFT:
+            cursorTrack = std::max(cursorTrack - 1, 0);
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -194,11 +217,20 @@ void EditorOverlay::editorKey(int key, bool shift, bool control)
             valueField = existing->value;
         focusValueField = true;
         break;
-    case SDL_SCANCODE_I: editor->cycleInterpolation(cursorTrack, row); break;
-    case SDL_SCANCODE_DELETE: editor->clearBlock(block); break;
-    case SDL_SCANCODE_INSERT: editor->insertRows(block.firstTrack, block.lastTrack, block.firstRow, height); break;
-    case SDL_SCANCODE_BACKSPACE: editor->removeRows(block.firstTrack, block.lastTrack, block.firstRow, height); break;
-    default: break;
+    case SDL_SCANCODE_I:
+        editor->cycleInterpolation(cursorTrack, row);
+        break;
+    case SDL_SCANCODE_DELETE:
+        editor->clearBlock(block);
+        break;
+    case SDL_SCANCODE_INSERT:
+        editor->insertRows(block.firstTrack, block.lastTrack, block.firstRow, height);
+        break;
+    case SDL_SCANCODE_BACKSPACE:
+        editor->removeRows(block.firstTrack, block.lastTrack, block.firstRow, height);
+        break;
+    default:
+        break;
     }
 }
 
@@ -219,7 +251,8 @@ void EditorOverlay::drawHud()
 {
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.6f);
-    if (!ImGui::Begin("HUD (F1)", &hudVisible, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing)) {
+    if (!ImGui::Begin("HUD (F1)", &hudVisible,
+                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing)) {
         ImGui::End();
         return;
     }
@@ -230,10 +263,11 @@ void EditorOverlay::drawHud()
                 static_cast<int>(std::floor(row / player.getRowsPerPattern())),
                 static_cast<int>(std::fmod(std::max(row, 0.0), player.getRowsPerPattern())));
     if (player.isLooping() || player.getLoopLast() > player.getLoopFirst())
-        ImGui::Text("loop %d..%d %s", player.getLoopFirst(), player.getLoopLast(), player.isLooping() ? "on" : "off");
+        ImGui::Text("loop %d..%d %s", player.getLoopFirst(), player.getLoopLast(),
+                    player.isLooping() ? "on" : "off");
     ImGui::Text("%.1f fps   engine CPU %.2f ms/frame", stats.framesPerSecond(), stats.cpuMilliseconds());
-    ImGui::PlotLines("##frames", stats.frameMilliseconds(), static_cast<int>(stats.count()), 0, "frame ms", 0.0f,
-                     50.0f, ImVec2(260, 40));
+    ImGui::PlotLines("##frames", stats.frameMilliseconds(), static_cast<int>(stats.count()), 0, "frame ms",
+                     0.0f, 50.0f, ImVec2(260, 40));
     // Parameters in name order (the map's own order moves as it grows), as one
     // block of text: one item instead of one per parameter.
     const ParameterMap& params = *player.getParameterMap();
@@ -251,7 +285,8 @@ void EditorOverlay::drawHud()
             hudNames.clear(); // a name went: sorted again next frame
             break;
         }
-        const int length = std::snprintf(line, sizeof line, "%-20.20s %10.4f\n", name.c_str(), double(found->second));
+        const int length =
+            std::snprintf(line, sizeof line, "%-20.20s %10.4f\n", name.c_str(), double(found->second));
         hudText.append(line, static_cast<size_t>(length));
     }
     ImGui::TextUnformatted(hudText.data(), hudText.data() + hudText.size());
@@ -264,7 +299,8 @@ void EditorOverlay::drawEditor()
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.42f, 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(display.x * 0.58f - 8, display.y - 16), ImGuiCond_FirstUseEver);
-    const std::string title = std::string("Sync editor (F2)") + (editor.dirty() ? " - unsaved" : "") + "###editor";
+    const std::string title =
+        std::string("Sync editor (F2)") + (editor.dirty() ? " - unsaved" : "") + "###editor";
     if (!ImGui::Begin(title.c_str(), &editorVisible)) {
         ImGui::End();
         return;
@@ -278,8 +314,8 @@ void EditorOverlay::drawEditor()
         ImGui::SetKeyboardFocusHere();
         focusValueField = false;
     }
-    if (ImGui::InputFloat("value", &valueField, 0.0f, 0.0f, "%.4f", ImGuiInputTextFlags_EnterReturnsTrue)
-        && haveTrack)
+    if (ImGui::InputFloat("value", &valueField, 0.0f, 0.0f, "%.4f", ImGuiInputTextFlags_EnterReturnsTrue) &&
+        haveTrack)
         editor.setKey(cursorTrack, row, valueField, key ? key->type : newKeyType);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(90);
@@ -299,7 +335,8 @@ void EditorOverlay::drawEditor()
     if ((ImGui::Button("add") || named) && newTrackName[0]) {
         // The name becomes part of two file names: letters, digits and '_' only.
         const std::string name = newTrackName;
-        if (std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; })) {
+        if (std::all_of(name.begin(), name.end(),
+                        [](unsigned char c) { return std::isalnum(c) || c == '_'; })) {
             player.addParameter(name);
             cursorTrack = std::max(0, player.editorTrackIndex(name));
             newTrackName[0] = '\0';
@@ -355,17 +392,20 @@ void EditorOverlay::drawGrid()
     // Row shading: beats, patterns, the cursor, the selection.
     for (int r = firstRow; r <= lastRow; ++r) {
         const ImU32 colour = r == row ? kCursorColour
-                           : r % rowsPerPattern == 0 ? kPatternColour
-                           : r % rowsPerBeat == 0 ? kBeatColour : 0;
+            : r % rowsPerPattern == 0 ? kPatternColour
+            : r % rowsPerBeat == 0    ? kBeatColour
+                                      : 0;
         if (colour)
-            draw->AddRectFilled(ImVec2(clipMin.x, rowTop(r)), ImVec2(clipMax.x, rowTop(r) + rowHeight), colour);
+            draw->AddRectFilled(ImVec2(clipMin.x, rowTop(r)), ImVec2(clipMax.x, rowTop(r) + rowHeight),
+                                colour);
     }
     if (tracks > 0) {
-        draw->AddRectFilled(ImVec2(columnLeft(cursorTrack), clipMin.y), ImVec2(columnLeft(cursorTrack + 1), clipMax.y),
-                            kCursorColumnColour);
+        draw->AddRectFilled(ImVec2(columnLeft(cursorTrack), clipMin.y),
+                            ImVec2(columnLeft(cursorTrack + 1), clipMax.y), kCursorColumnColour);
         const TrackBlock block = selection();
         draw->AddRectFilled(ImVec2(columnLeft(block.firstTrack), rowTop(block.firstRow)),
-                            ImVec2(columnLeft(block.lastTrack + 1), rowTop(block.lastRow + 1)), kSelectionColour);
+                            ImVec2(columnLeft(block.lastTrack + 1), rowTop(block.lastRow + 1)),
+                            kSelectionColour);
     }
     // Keys of the visible cells.
     char text[48];
@@ -374,21 +414,25 @@ void EditorOverlay::drawGrid()
         auto it = std::lower_bound(keys.begin(), keys.end(), firstRow,
                                    [](const SyncKey& k, int r) { return k.row < r; });
         for (; it != keys.end() && it->row <= lastRow; ++it) {
-            const int length = std::snprintf(text, sizeof text, "%8.3f %s", double(it->value), shortTypeName(it->type));
+            const int length =
+                std::snprintf(text, sizeof text, "%8.3f %s", double(it->value), shortTypeName(it->type));
             draw->AddText(ImVec2(columnLeft(t) + 2, rowTop(it->row) + 1), kKeyColour, text, text + length);
         }
     }
     // Row numbers and the header stay in view.
-    draw->AddRectFilled(ImVec2(clipMin.x, clipMin.y), ImVec2(clipMin.x + kRowLabelWidth, clipMax.y), kHeaderColour);
+    draw->AddRectFilled(ImVec2(clipMin.x, clipMin.y), ImVec2(clipMin.x + kRowLabelWidth, clipMax.y),
+                        kHeaderColour);
     for (int r = firstRow; r <= lastRow; ++r) {
         const int length = std::snprintf(text, sizeof text, "%5d", r);
-        draw->AddText(ImVec2(clipMin.x + 2, rowTop(r) + 1), r == row ? kKeyColour : kLabelColour, text, text + length);
+        draw->AddText(ImVec2(clipMin.x + 2, rowTop(r) + 1), r == row ? kKeyColour : kLabelColour, text,
+                      text + length);
     }
     draw->AddRectFilled(clipMin, ImVec2(clipMax.x, clipMin.y + rowHeight), kHeaderColour);
     for (int t = firstTrack; t <= lastTrack; ++t) {
         const std::string& name = editor.track(t).name;
         const ImU32 colour = editor.track(t).dirty() ? IM_COL32(255, 200, 80, 255) : kKeyColour;
-        draw->PushClipRect(ImVec2(columnLeft(t), clipMin.y), ImVec2(columnLeft(t + 1) - 4, clipMin.y + rowHeight), true);
+        draw->PushClipRect(ImVec2(columnLeft(t), clipMin.y),
+                           ImVec2(columnLeft(t + 1) - 4, clipMin.y + rowHeight), true);
         draw->AddText(ImVec2(columnLeft(t) + 2, clipMin.y + 1), colour, name.c_str());
         draw->PopClipRect();
     }
@@ -445,10 +489,12 @@ void EditorOverlay::drawErrors()
         return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(8, display.y - 8), ImGuiCond_Always, ImVec2(0, 1));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(display.x * 0.5f, 0), ImVec2(display.x - 16, display.y * 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(display.x * 0.5f, 0),
+                                        ImVec2(display.x - 16, display.y * 0.5f));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(90, 10, 10, 235));
     ImGui::Begin("Reload errors", nullptr,
-                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoCollapse);
+                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoCollapse);
     for (const auto& [file, message] : errors) {
         ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s", file.c_str());
         ImGui::TextUnformatted(message.c_str());

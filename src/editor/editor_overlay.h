@@ -70,7 +70,7 @@ private:
     int lastShownRow = -1;
     char newTrackName[64] = "";
     std::vector<std::string> hudNames; // the parameters, sorted
-    SyncTrack curveTrack; // the selected track, for the curve view
+    SyncTrack curveTrack;              // the selected track, for the curve view
     std::string hudText;
     std::string status;
     double lastCost = 0.0;

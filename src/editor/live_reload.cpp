@@ -24,8 +24,8 @@ std::string nameShaderSources(const std::string& messages, const std::vector<std
         if (std::regex_search(line, match, reference)) {
             const size_t index = std::stoul(match[2].str());
             if (index < sources.size())
-                line = match.prefix().str() + match[1].str() + sources[index] + ":" + match[3].str()
-                    + match[4].str() + match.suffix().str();
+                line = match.prefix().str() + match[1].str() + sources[index] + ":" + match[3].str() +
+                    match[4].str() + match.suffix().str();
         }
         if (!line.empty())
             out += line + "\n";
@@ -91,7 +91,8 @@ void LiveReload::rewatch()
     }
     const std::string base = std::string(DemoPlayer::kSyncBase) + "_";
     for (const std::string& path : player.trackFilePaths())
-        add(path, Kind::Track, path.substr(base.size(), path.size() - base.size() - std::string(".track").size()));
+        add(path, Kind::Track,
+            path.substr(base.size(), path.size() - base.size() - std::string(".track").size()));
 }
 
 void LiveReload::reload(const Target& target, const std::string& changedPath)

@@ -34,8 +34,8 @@ private:
     int fd;
     std::mutex mutex;
     std::condition_variable changed;
-    uint64_t written;   // samples written, owned by the thread
-    uint64_t released;  // guarded by mutex
+    uint64_t written;  // samples written, owned by the thread
+    uint64_t released; // guarded by mutex
     bool closing = false;
     bool failed = false;
     std::atomic<bool> abandoned{false};

@@ -137,8 +137,7 @@ void Encoder::abort()
     if (pid > 0) {
         kill(pid, SIGKILL);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }
     pid = -1;
 }
@@ -169,8 +168,7 @@ bool Encoder::finish(int& exitStatus)
         return false;
     int status = 0;
     pid_t done;
-    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
     pid = -1;
     if (done < 0)
         return false;

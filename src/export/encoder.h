@@ -19,7 +19,8 @@ public:
     // (when `video`) and samples from kAudioInput. It runs in a process group of
     // its own, so Ctrl+C at the terminal reaches the engine only and the engine
     // decides how the file ends. On failure, `error` says why.
-    Encoder(const std::string& program, const std::vector<std::string>& arguments, bool video, std::string& error);
+    Encoder(const std::string& program, const std::vector<std::string>& arguments, bool video,
+            std::string& error);
     // Stops a program that was not finished (see abort).
     ~Encoder();
     Encoder(const Encoder&) = delete;

@@ -38,7 +38,8 @@ constexpr int kInterruptedStatus = 130;
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Ctrl+C (or a polite kill, SIGTERM) asks the export to stop after the frame
@@ -57,13 +58,13 @@ public:
     SignalScope()
     {
         interruptRequested = 0;
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = requestInterrupt;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousInterrupt);
         sigaction(SIGTERM, &action, &previousTerminate);
-        struct sigaction ignore {};
+        struct sigaction ignore { };
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, &previousPipe);
@@ -80,9 +81,9 @@ public:
     bool interrupted() const { return interruptRequested != 0; }
 
 private:
-    struct sigaction previousInterrupt {};
-    struct sigaction previousTerminate {};
-    struct sigaction previousPipe {};
+    struct sigaction previousInterrupt { };
+    struct sigaction previousTerminate { };
+    struct sigaction previousPipe { };
 };
 
 // Where the encoder writes while it works; renamed to the final name when done.
@@ -91,36 +92,40 @@ std::string temporaryPath(Export::Kind kind, const std::string& path)
     return kind == Export::PICTURES ? (fs::path(path) / "audio.wav.part").string() : path + ".part";
 }
 
-std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& path, int width, int height, int fps,
-                                          int firstFrame)
+std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& path, int width, int height,
+                                          int fps, int firstFrame)
 {
     std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     if (kind != Export::SOUND) {
-        args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
-                                 std::to_string(width) + "x" + std::to_string(height), "-framerate",
-                                 std::to_string(fps), "-i", "pipe:" + std::to_string(Encoder::kVideoInput)});
+        args.insert(args.end(),
+                    {"-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+                     std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps),
+                     "-i", "pipe:" + std::to_string(Encoder::kVideoInput)});
     }
     // The samples of a frame come only once its picture is written: ffmpeg must
     // not read ahead to learn about a stream whose format it is told.
-    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
-                             std::to_string(kOutputSampleRate), "-ac", "2", "-i",
-                             "pipe:" + std::to_string(Encoder::kAudioInput)});
+    args.insert(args.end(),
+                {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
+                 std::to_string(kOutputSampleRate), "-ac", "2", "-i",
+                 "pipe:" + std::to_string(Encoder::kAudioInput)});
     const std::string temporary = temporaryPath(kind, path);
     const std::string audioInput = kind == Export::SOUND ? "0:a" : "1:a";
     switch (kind) {
     case Export::VIDEO:
         // OpenGL rows run bottom to top.
-        args.insert(args.end(), {"-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", "medium",
-                                 "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+        args.insert(args.end(),
+                    {"-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", "medium",
+                     "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
         if (endsWith(path, ".mp4"))
             args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
         else
             args.insert(args.end(), {"-f", "matroska"});
         break;
     case Export::PICTURES:
-        args.insert(args.end(), {"-map", "0:v", "-vf", "vflip", "-pix_fmt", "rgb24", "-f", "image2",
-                                 "-atomic_writing", "1", "-start_number", std::to_string(firstFrame),
-                                 (fs::path(path) / "%06d.png").string(), "-map", "1:a"});
+        args.insert(args.end(),
+                    {"-map", "0:v", "-vf", "vflip", "-pix_fmt", "rgb24", "-f", "image2", "-atomic_writing",
+                     "1", "-start_number", std::to_string(firstFrame), (fs::path(path) / "%06d.png").string(),
+                     "-map", "1:a"});
         [[fallthrough]];
     case Export::SOUND:
         if (kind == Export::SOUND)
@@ -153,8 +158,8 @@ Export::Export(Window& window, FixedStepPlayer& player, std::string path)
     else if (endsWith(p, ".wav"))
         kind = SOUND;
     else
-        globalLog->error("Can't export to %s: the name must end in .mp4, .mkv, .wav or /, or name a directory",
-                         p.c_str());
+        globalLog->error(
+            "Can't export to %s: the name must end in .mp4, .mkv, .wav or /, or name a directory", p.c_str());
 
     if (findOnPath(kEncoderProgram).empty())
         globalLog->error("Can't export: %s not found on PATH (Debian package ffmpeg, installed by "
@@ -257,8 +262,8 @@ int Export::run()
     if (!encoder.running())
         globalLog->error("Can't export: %s", error.c_str());
 
-    globalLog->info("Exporting frames %d to %d of %d (%d x %d, %d fps) to %s", first, end - 1, total, width, height,
-                    fps, path.c_str());
+    globalLog->info("Exporting frames %d to %d of %d (%d x %d, %d fps) to %s", first, end - 1, total, width,
+                    height, fps, path.c_str());
     AudioFeed feed(audio, sampleAt(first), encoder.takeAudioDescriptor());
     Progress progress(end - first, stderr);
     int written = 0;
@@ -298,9 +303,10 @@ int Export::run()
     std::error_code ec;
     if (!encoderTookAll || !soundTaken || !encoded) {
         fs::remove(temporary, ec);
-        globalLog->error("Export to %s failed: ffmpeg ended with status %d (its messages are above); nothing was "
-                         "kept",
-                         path.c_str(), exitStatus);
+        globalLog->error(
+            "Export to %s failed: ffmpeg ended with status %d (its messages are above); nothing was "
+            "kept",
+            path.c_str(), exitStatus);
     }
     if (written == 0) {
         fs::remove(temporary, ec);
@@ -309,7 +315,8 @@ int Export::run()
     }
     fs::rename(temporary, finalPath(), ec);
     if (ec)
-        globalLog->error("Can't rename %s to %s: %s", temporary.c_str(), finalPath().c_str(), ec.message().c_str());
+        globalLog->error("Can't rename %s to %s: %s", temporary.c_str(), finalPath().c_str(),
+                         ec.message().c_str());
 
     uintmax_t bytes = fs::file_size(finalPath(), ec);
     if (kind == PICTURES) {
@@ -322,8 +329,9 @@ int Export::run()
     const double seconds = static_cast<double>(written) / fps;
     const double rate = written / std::max(progress.elapsed(), 1e-9);
     if (interrupted) {
-        globalLog->warning("Export interrupted (Ctrl+C): %s holds the first %d of %d frames (%.3f s) and plays",
-                           path.c_str(), written, end - first, seconds);
+        globalLog->warning(
+            "Export interrupted (Ctrl+C): %s holds the first %d of %d frames (%.3f s) and plays",
+            path.c_str(), written, end - first, seconds);
         return kInterruptedStatus;
     }
     globalLog->info("Exported %s: %.3f s (%d frames at %d fps), %.1f MB, %.2f frames per second on average",

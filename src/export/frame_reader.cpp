@@ -50,7 +50,8 @@ bool FrameReader::deliverOldest(const Sink& sink)
     const size_t oldest = (next + buffers.size() - inFlight) % buffers.size();
     --inFlight;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[oldest]);
-    const void* pixels = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    const void* pixels =
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
     bool accepted = false;
     if (pixels) {
         accepted = sink(static_cast<const uint8_t*>(pixels), bytes);

@@ -22,8 +22,8 @@ struct FileCloser {
 
 uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
 {
-    return (static_cast<uint64_t>(seconds) + kEpochDifference) * 10000000ULL
-        + static_cast<uint64_t>(nanoseconds) / 100ULL;
+    return (static_cast<uint64_t>(seconds) + kEpochDifference) * 10000000ULL +
+        static_cast<uint64_t>(nanoseconds) / 100ULL;
 }
 
 File::File(std::string path)

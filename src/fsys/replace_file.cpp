@@ -50,7 +50,7 @@ bool replaceFile(const std::string& path, const std::string& bytes, std::string&
     const std::string tempPath(temp.data());
     // mkstemp makes the file private: keep the replaced file's permissions, or make
     // a new one readable like any other data file.
-    struct stat old {};
+    struct stat old { };
     ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
 
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;

@@ -17,4 +17,3 @@ int appInit(Tcl_Interp* interp)
         globalLog->error("Tcl: %s", tclErrorInformation(interp, TCL_ERROR).c_str());
     return TCL_OK;
 }
-

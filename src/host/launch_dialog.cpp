@@ -168,8 +168,8 @@ std::optional<LaunchDialogButton> layOutDialog(LaunchDialogControls& controls, b
     // up as far as needed to stay inside the small window.
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float listHeight = std::size(kResolutionEntries) * ImGui::GetTextLineHeightWithSpacing() +
-                             2 * style.WindowPadding.y;
+    const float listHeight =
+        std::size(kResolutionEntries) * ImGui::GetTextLineHeightWithSpacing() + 2 * style.WindowPadding.y;
     const float listTop = std::min(fieldCorner.y + ImGui::GetFrameHeight(), display.y - listHeight);
     ImGui::SetNextWindowPos(ImVec2(fieldCorner.x, std::max(0.0f, listTop)));
     ImGui::SetNextWindowSize(ImVec2(display.x - 2 * fieldCorner.x, 0));
@@ -218,9 +218,8 @@ bool runDialog(LaunchDialogState& state, std::string& reason)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SdlWindowPtr window(
-        SDL_CreateWindow("Kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDialogWidth, kDialogHeight,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN));
+    SdlWindowPtr window(SDL_CreateWindow("Kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         kDialogWidth, kDialogHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN));
     if (!window) {
         reason = SDL_GetError();
         return false;

@@ -14,7 +14,8 @@ void pinGLDriverForLeakCheck()
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         for (const char* name : {"swrast_dri.so", "kms_swrast_dri.so"}) {
             const std::string path = dir + "/" + name;
             if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE))
@@ -26,5 +27,5 @@ void pinGLDriverForLeakCheck()
     }
 }
 #else
-void pinGLDriverForLeakCheck() {}
+void pinGLDriverForLeakCheck() { }
 #endif

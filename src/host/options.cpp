@@ -47,14 +47,16 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
     } else if (name == "--fps") {
         const auto fps = parseNumber<int>(value);
         if (!fps || *fps < 1 || *fps > kMaxFps)
-            return "--fps " + quoted + ": a whole number of frames per second from 1 to " + std::to_string(kMaxFps);
+            return "--fps " + quoted + ": a whole number of frames per second from 1 to " +
+                std::to_string(kMaxFps);
         o.fps = *fps;
     } else if (name == "--size") {
         const size_t x = value.find('x');
         const auto w = x == std::string_view::npos ? std::nullopt : parseNumber<int>(value.substr(0, x));
         const auto h = x == std::string_view::npos ? std::nullopt : parseNumber<int>(value.substr(x + 1));
         if (!w || !h || *w < 2 || *h < 2 || *w > kMaxSide || *h > kMaxSide)
-            return "--size " + quoted + ": WIDTHxHEIGHT in pixels, each from 2 to " + std::to_string(kMaxSide);
+            return "--size " + quoted + ": WIDTHxHEIGHT in pixels, each from 2 to " +
+                std::to_string(kMaxSide);
         o.width = *w;
         o.height = *h;
     } else if (name == "--from" || name == "--to") {
@@ -64,8 +66,10 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
         (name == "--from" ? o.from : o.to) = *seconds;
     } else if (name == "--frames") {
         const size_t colon = value.find(':');
-        const auto a = colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(0, colon));
-        const auto b = colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(colon + 1));
+        const auto a =
+            colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(0, colon));
+        const auto b =
+            colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(colon + 1));
         if (!a || !b || *a < 0 || *b <= *a)
             return "--frames " + quoted + ": FIRST:END, frame numbers with 0 <= FIRST < END";
         o.firstFrame = *a;
@@ -83,11 +87,12 @@ std::string checkTogether(const EngineOptions& o)
         const std::string& path = o.exportPath;
         const bool directory = endsWith(path, "/") || std::filesystem::is_directory(path);
         if (!directory && !isVideoFile(path) && !endsWith(path, ".wav"))
-            return "--export '" + path + "': the name must end in .mp4, .mkv, .wav or / (or name a directory)";
+            return "--export '" + path +
+                "': the name must end in .mp4, .mkv, .wav or / (or name a directory)";
         // H.264 in 4:2:0 needs whole chroma samples.
         if (!directory && isVideoFile(path) && (o.width % 2 != 0 || o.height % 2 != 0))
             return "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-                   ": video needs an even width and height";
+                ": video needs an even width and height";
     }
     return "";
 }
@@ -143,7 +148,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
 
 std::string usageText(const std::string& program)
 {
-    return "usage: " + program + " [OPTIONS] [SCRIPT [ARGS...]]\n"
+    return "usage: " + program +
+        " [OPTIONS] [SCRIPT [ARGS...]]\n"
         "\n"
         "Plays the demo (data/scripts/main.tcl), or runs SCRIPT after it.\n"
         "\n"
@@ -188,7 +194,8 @@ void publishOptions(Tcl_Interp* interp, const EngineOptions& options)
     set("height", std::to_string(options.height));
     set("from", seconds(options.from));
     set("to", options.to < 0.0 ? "" : seconds(options.to));
-    set("frames", options.endFrame < 0 ? ""
-                                       : std::to_string(options.firstFrame) + ":" + std::to_string(options.endFrame));
+    set("frames",
+        options.endFrame < 0 ? ""
+                             : std::to_string(options.firstFrame) + ":" + std::to_string(options.endFrame));
     set("edit", options.edit ? "1" : "0");
 }

@@ -15,10 +15,12 @@ const Registry::Entry* Registry::find(const void* address, std::string_view type
     return nullptr;
 }
 
-void Registry::insert(const void* address, std::string_view type, const void* owner, std::string_view ownerType)
+void Registry::insert(const void* address, std::string_view type, const void* owner,
+                      std::string_view ownerType)
 {
     std::vector<Entry>& tags = entries[address];
-    auto same = std::find_if(tags.begin(), tags.end(), [type](const Entry& entry) { return entry.type == type; });
+    auto same =
+        std::find_if(tags.begin(), tags.end(), [type](const Entry& entry) { return entry.type == type; });
     if (same == tags.end()) {
         tags.push_back(Entry{std::string(type), nullptr, {}});
         same = tags.end() - 1;

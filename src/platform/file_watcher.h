@@ -36,8 +36,8 @@ private:
     int inotifyFd = -1;
     int wakeFd = -1; // an eventfd that ends the thread
     std::atomic<bool> pending{false};
-    std::mutex mutex; // guards everything below
-    std::unordered_map<int, std::string> directories; // watch descriptor -> directory
+    std::mutex mutex;                                   // guards everything below
+    std::unordered_map<int, std::string> directories;   // watch descriptor -> directory
     std::unordered_map<std::string, std::string> files; // normalised path -> path as given
     std::set<std::string> changed;
     std::thread thread;

@@ -9,7 +9,7 @@ namespace {
 
 // Shared by every context so that a test can ask whether anything went wrong, whichever
 // context the code under test made; a counter only, read and added to atomically.
-std::atomic<int> processErrorCount { 0 };
+std::atomic<int> processErrorCount{0};
 
 } // namespace
 

@@ -25,9 +25,9 @@ public:
     int errors() const { return errorCount.load(); }
 
 private:
-    static void GLAPIENTRY receive(GLenum source, GLenum type, GLuint id, GLenum severity,
-                                   GLsizei length, const GLchar* message, const void* self);
+    static void GLAPIENTRY receive(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                                   const GLchar* message, const void* self);
 
     bool listening = false;
-    std::atomic<int> errorCount { 0 };
+    std::atomic<int> errorCount{0};
 };

@@ -59,8 +59,8 @@ Window::Window(Settings& windowSettings)
 }
 
 Window::Window(LaunchSettings& launchSettings)
-    : settings(launchSettings.width, launchSettings.height, launchSettings.fullscreen,
-               launchSettings.vsync, launchSettings.title)
+    : settings(launchSettings.width, launchSettings.height, launchSettings.fullscreen, launchSettings.vsync,
+               launchSettings.title)
 {
     // The viewer said no: leave quietly, before anything is shown.
     if (!launchSettings.accepted)
@@ -115,8 +115,8 @@ void Window::createWindowAndContext()
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
-    sdlWindow.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags));
+    sdlWindow.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     settings.width, settings.height, flags));
     if (!sdlWindow)
         globalLog->error("Unable to create a window");
     reportSdlError(129);

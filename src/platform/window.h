@@ -81,7 +81,7 @@ private:
     std::string glVendor;
     std::string glslVersion;
     bool running = true;
-    FrameClient* player = nullptr; // not owned
+    FrameClient* player = nullptr;    // not owned
     WindowOverlay* overlay = nullptr; // not owned
     std::vector<KeyPress> presses;
     std::unique_ptr<Input> input;

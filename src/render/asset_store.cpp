@@ -2,6 +2,9 @@
 
 AssetStore::AssetStore(MaterialStore& materials, TextureStore& textures, ShaderMap& shaders,
                        MeshStore& meshes)
-    : materials(materials), textures(textures), shaders(shaders), meshes(meshes)
+    : materials(materials)
+    , textures(textures)
+    , shaders(shaders)
+    , meshes(meshes)
 {
 }

@@ -34,8 +34,8 @@ Camera::Camera()
     lookAt(position, position + direction);
 }
 
-Camera::Camera(const glm::vec3& position, const glm::quat& orientation, float fov,
-               float nearplane, float farplane)
+Camera::Camera(const glm::vec3& position, const glm::quat& orientation, float fov, float nearplane,
+               float farplane)
     : position(position)
 {
     requireFinite(position, "position");
@@ -47,9 +47,10 @@ Camera::Camera(const glm::vec3& position, const glm::quat& orientation, float fo
     direction = -glm::vec3(rotation[2]);
 }
 
-Camera::Camera(const glm::vec3& position, const glm::vec3& eulerangles, float fov,
-               float nearplane, float farplane)
-    : position(position), direction(0.0f)
+Camera::Camera(const glm::vec3& position, const glm::vec3& eulerangles, float fov, float nearplane,
+               float farplane)
+    : position(position)
+    , direction(0.0f)
 {
     globalLog->debug("EULER CAMERA conSTRUcTO!");
     requireFinite(position, "position");
@@ -71,12 +72,14 @@ void Camera::setFrameProjection(float fov, float nearplane, float farplane)
 void Camera::setPerspective(float fov, float width, float height, float near, float far)
 {
     if (!(fov > 0.0f && fov < 180.0f))
-        globalLog->error("Camera field of view must be greater than 0 and less than 180 degrees, got %g", fov);
+        globalLog->error("Camera field of view must be greater than 0 and less than 180 degrees, got %g",
+                         fov);
     if (!(width > 0.0f && height > 0.0f))
         globalLog->error("Camera picture size must be greater than 0, got %g x %g", width, height);
     // Beyond these the projection divides by zero or its inverse is not a number.
     if (!(near > 0.0f && near < far && std::isfinite(far) && std::isfinite(width) && std::isfinite(height)))
-        globalLog->error("Camera planes must be finite with 0 < near < far, got near %g and far %g", near, far);
+        globalLog->error("Camera planes must be finite with 0 < near < far, got near %g and far %g", near,
+                         far);
     projection = glm::perspectiveFov(fov * 0.017453292f, width, height, near, far);
     inverseProjection = glm::inverse(projection);
     aspectDivisor = height;

@@ -22,7 +22,8 @@ void checkLimits(int width, int height, const FBOFormat* formats, int count)
     const int limit = std::min({maxTexture, maxViewport[0], maxViewport[1]});
     // A size of 0 is no GL error: such a framebuffer is reported incomplete below.
     if (width < 0 || height < 0 || width > limit || height > limit)
-        globalLog->error("Framebuffer size must be 0 to %d pixels each way, got %d x %d", limit, width, height);
+        globalLog->error("Framebuffer size must be 0 to %d pixels each way, got %d x %d", limit, width,
+                         height);
     if (count > 0 && !formats)
         globalLog->error("Framebuffer with %d textures but no list of their formats", count);
     int colours = 0;
@@ -76,8 +77,8 @@ FBO::FBO(int width, int height, const FBOFormat* formats, int count)
         glBindTexture(GL_TEXTURE_2D, textures[i].id());
         globalLog->debug("FBO Texture: 0x%X, %d x %d. Type: %s", entry.internalFormat, entry.width,
                          entry.height, depth ? "DEPTH" : "COLOR");
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry.internalFormat), entry.width,
-                     entry.height, 0, entry.format, entry.type, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry.internalFormat), entry.width, entry.height, 0,
+                     entry.format, entry.type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

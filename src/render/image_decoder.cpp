@@ -35,7 +35,7 @@ constexpr long long kMaxPixelsPerByte = 64;
 bool withinLimits(long long width, long long height)
 {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-           width * height <= kMaxImagePixels;
+        width * height <= kMaxImagePixels;
 }
 
 // Converts tightly packed 4-channel pixels to `channels` (3 or 4).
@@ -70,7 +70,7 @@ void pngFailed(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-void pngWarned(png_structp, png_const_charp) {}
+void pngWarned(png_structp, png_const_charp) { }
 
 // The reader's state lives in the caller, so a longjmp out of libpng skips no
 // destructor and leaves nothing to free but what this object owns.
@@ -150,11 +150,12 @@ bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixel
         tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0 ||
         !withinLimits(width, height))
         return false;
-    auto pixels = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(width) * height * channels);
+    auto pixels =
+        std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(width) * height * channels);
     // A damaged stream still gives a picture (libjpeg's warnings); errors do not.
     // The scan limit stops progressive files made to take minutes.
-    if (tjDecompress2(decoder.get(), data, size, pixels.get(), width, 0, height, channels == 4 ? TJPF_RGBA : TJPF_RGB,
-                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0 &&
+    if (tjDecompress2(decoder.get(), data, size, pixels.get(), width, 0, height,
+                      channels == 4 ? TJPF_RGBA : TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(decoder.get()) != TJERR_WARNING)
         return false;
     out = ImagePixels{std::move(pixels), width, height};
@@ -227,7 +228,8 @@ bool decodePsd(const unsigned char* data, size_t size, int channels, ImagePixels
     const int channelCount = be16(header + 12);
     const uint32_t height = be32(header + 14), width = be32(header + 18);
     const int depth = be16(header + 22);
-    if (channelCount > 16 || (depth != 8 && depth != 16) || be16(header + 24) != 3 || !withinLimits(width, height))
+    if (channelCount > 16 || (depth != 8 && depth != 16) || be16(header + 24) != 3 ||
+        !withinLimits(width, height))
         return false;
     for (int section = 0; section < 3; ++section) { // mode data, resources, layers
         const unsigned char* length = reader.take(4);
@@ -287,7 +289,9 @@ bool hdrLine(Reader& reader, std::string_view& line)
 
 unsigned char toneMapped(float value)
 {
-    const float mapped = static_cast<float>(std::pow(static_cast<double>(value), static_cast<double>(1.0f / 2.2f))) * 255 + 0.5f;
+    const float mapped =
+        static_cast<float>(std::pow(static_cast<double>(value), static_cast<double>(1.0f / 2.2f))) * 255 +
+        0.5f;
     return static_cast<unsigned char>(std::clamp(mapped, 0.0f, 255.0f));
 }
 
@@ -379,7 +383,7 @@ uint32_t le32(const unsigned char* p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-constexpr size_t kDdsHeaderSize = 128; // magic and the 124-byte header
+constexpr size_t kDdsHeaderSize = 128;                           // magic and the 124-byte header
 constexpr uint32_t kDdsRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
 constexpr uint32_t kPixelAlpha = 0x1, kPixelFourCC = 0x4, kPixelRgb = 0x40;
 constexpr uint32_t kCapsTexture = 0x1000, kCapsMipmap = 0x400000, kCaps2Cubemap = 0x200;
@@ -406,10 +410,12 @@ bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels
     const int faces = (caps2 & kCaps2Cubemap) && width == height ? 6 : 1;
     if (!withinLimits(width, static_cast<long long>(height) * faces))
         return false;
-    const int levels = (caps & kCapsMipmap) && mipmaps > 1 ? static_cast<int>(std::min<uint32_t>(mipmaps, 32)) : 1;
+    const int levels =
+        (caps & kCapsMipmap) && mipmaps > 1 ? static_cast<int>(std::min<uint32_t>(mipmaps, 32)) : 1;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const size_t facePixels = static_cast<size_t>(w) * h;
-    std::unique_ptr<unsigned char[]> rgba = std::make_unique_for_overwrite<unsigned char[]>(facePixels * faces * 4);
+    std::unique_ptr<unsigned char[]> rgba =
+        std::make_unique_for_overwrite<unsigned char[]>(facePixels * faces * 4);
     Reader reader{data + kDdsHeaderSize, size - kDdsHeaderSize};
 
     if (pixelFlags & kPixelFourCC) {
@@ -451,7 +457,7 @@ bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels
         // Uncompressed: blue, green, red (and alpha) bytes.
         const bool alpha = pixelFlags & kPixelAlpha;
         const bool standard = redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff &&
-                              (!alpha || alphaMask == 0xff000000u);
+            (!alpha || alphaMask == 0xff000000u);
         if (!standard || bitCount != (alpha ? 32u : 24u))
             return false;
         const size_t pixelBytes = alpha ? 4 : 3;

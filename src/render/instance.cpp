@@ -16,32 +16,46 @@ std::string nameOf(const Material* material)
 } // namespace
 
 Instance::Instance(Mesh* mesh, Material* material)
-    : mesh(mesh), material(material), materialName(nameOf(material))
+    : mesh(mesh)
+    , material(material)
+    , materialName(nameOf(material))
 {
     updateTransformation();
 }
 
-Instance::Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale,
-                   glm::quat orientation)
-    : mesh(mesh), material(material), materialName(nameOf(material)), position(position),
-      scale(scale), orientation(orientation)
+Instance::Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale, glm::quat orientation)
+    : mesh(mesh)
+    , material(material)
+    , materialName(nameOf(material))
+    , position(position)
+    , scale(scale)
+    , orientation(orientation)
 {
     updateTransformation();
 }
 
 Instance::Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale,
                    glm::vec3 rotation_euler)
-    : mesh(mesh), material(material), materialName(nameOf(material)), position(position),
-      scale(scale), orientation(glm::quat_cast(glm::mat3(eulerRotation(rotation_euler, rotation_euler.y))))
+    : mesh(mesh)
+    , material(material)
+    , materialName(nameOf(material))
+    , position(position)
+    , scale(scale)
+    , orientation(glm::quat_cast(glm::mat3(eulerRotation(rotation_euler, rotation_euler.y))))
 {
     globalLog->debug("inst. material:\t%s", materialName.c_str());
     updateTransformation();
 }
 
 Instance::Instance(const Instance& other)
-    : Renderable(other), ISpaceNode(other), mesh(other.mesh), material(other.material),
-      materialName(other.materialName), position(other.position), scale(other.scale),
-      orientation(other.orientation)
+    : Renderable(other)
+    , ISpaceNode(other)
+    , mesh(other.mesh)
+    , material(other.material)
+    , materialName(other.materialName)
+    , position(other.position)
+    , scale(other.scale)
+    , orientation(other.orientation)
 {
     updateTransformation();
 }
@@ -123,5 +137,5 @@ const glm::mat4* Instance::getTransformation()
 void Instance::updateTransformation()
 {
     transformation = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(orientation) *
-                     glm::scale(glm::mat4(1.0f), scale);
+        glm::scale(glm::mat4(1.0f), scale);
 }

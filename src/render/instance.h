@@ -14,11 +14,9 @@ public:
     // At the origin, unit scale, no rotation.
     Instance(Mesh* mesh, Material* material);
     // The orientation is used as given, normalised or not.
-    Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale,
-             glm::quat orientation);
+    Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale, glm::quat orientation);
     // Euler angles in radians (see eulerRotation; the roll is rotation_euler.y).
-    Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale,
-             glm::vec3 rotation_euler);
+    Instance(Mesh* mesh, Material* material, glm::vec3 position, glm::vec3 scale, glm::vec3 rotation_euler);
     Instance(const Instance& other);
     Instance& operator=(const Instance& other);
     ~Instance() override;

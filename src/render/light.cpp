@@ -18,7 +18,8 @@ void requireFinite(const glm::vec3& pos, const glm::vec3& intensity, const glm::
     for (int v = 0; v < 3; ++v) {
         for (int i = 0; i < 3; ++i) {
             if (!std::isfinite(values[v][i]))
-                globalLog->error("Light %s must be finite, got %g in component %d", names[v], values[v][i], i);
+                globalLog->error("Light %s must be finite, got %g in component %d", names[v], values[v][i],
+                                 i);
         }
     }
     if (!std::isfinite(falloff))
@@ -30,15 +31,23 @@ void requireFinite(const glm::vec3& pos, const glm::vec3& intensity, const glm::
 Light::Light() = default;
 
 Light::Light(glm::vec3 pos, glm::vec3 intensity, glm::vec3 dir, float falloff, bool enabled)
-    : position(pos), intensity(intensity), direction(dir), falloff(falloff), enabled(enabled)
+    : position(pos)
+    , intensity(intensity)
+    , direction(dir)
+    , falloff(falloff)
+    , enabled(enabled)
 {
     requireFinite(position, this->intensity, direction, falloff);
 }
 
-Light::Light(glm::vec3 pos, glm::vec3 dir, glm::vec3 color, float energy, float falloff,
-             float /*spot_size*/, bool shadow, bool enabled)
-    : position(pos), intensity(color * energy), direction(dir), falloff(falloff),
-      enabled(enabled), shadow(shadow)
+Light::Light(glm::vec3 pos, glm::vec3 dir, glm::vec3 color, float energy, float falloff, float /*spot_size*/,
+             bool shadow, bool enabled)
+    : position(pos)
+    , intensity(color * energy)
+    , direction(dir)
+    , falloff(falloff)
+    , enabled(enabled)
+    , shadow(shadow)
 {
     requireFinite(position, intensity, direction, falloff);
     globalLog->debug("light argument: %f, %s\ndir: %s\nintensity: %s\n", falloff,
@@ -51,9 +60,9 @@ void Light::setPosition(glm::vec3 newPosition)
     position = newPosition;
 }
 
-void Light::setScale(glm::vec3) {}
+void Light::setScale(glm::vec3) { }
 
-void Light::setOrientation(glm::quat) {}
+void Light::setOrientation(glm::quat) { }
 
 glm::vec3 Light::getPosition()
 {

@@ -7,10 +7,15 @@
 #include "render/shader.h"
 #include "render/texture.h"
 
-Material::Material(std::string name, Shader* shader, Texture* texture, Texture* emitmap,
-                   float exponent, float multiplier, glm::vec3 specularColor)
-    : shader(shader), texture(texture), emitmap(emitmap), exponent(exponent),
-      specularColor(specularColor), multiplier(multiplier), name(std::move(name))
+Material::Material(std::string name, Shader* shader, Texture* texture, Texture* emitmap, float exponent,
+                   float multiplier, glm::vec3 specularColor)
+    : shader(shader)
+    , texture(texture)
+    , emitmap(emitmap)
+    , exponent(exponent)
+    , specularColor(specularColor)
+    , multiplier(multiplier)
+    , name(std::move(name))
 {
 }
 

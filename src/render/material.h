@@ -25,12 +25,12 @@ public:
     // nothing (warned once per material).
     void bind(Pipeline& pipeline);
 
-    Shader* shader;     // not owned
-    Texture* texture;   // not owned
-    Texture* emitmap;   // not owned
-    float exponent;     // uniform "exponent"
+    Shader* shader;   // not owned
+    Texture* texture; // not owned
+    Texture* emitmap; // not owned
+    float exponent;   // uniform "exponent"
     glm::vec3 specularColor;
-    float multiplier;   // uniform "specularMultiplier"
+    float multiplier; // uniform "specularMultiplier"
     std::string name;
 
 private:

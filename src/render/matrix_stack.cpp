@@ -2,7 +2,10 @@
 
 #include "core/log.h"
 
-MatrixStack::MatrixStack() : stack{glm::mat4(1.0f)} {}
+MatrixStack::MatrixStack()
+    : stack{glm::mat4(1.0f)}
+{
+}
 
 void MatrixStack::push(const glm::mat4& matrix)
 {

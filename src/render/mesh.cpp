@@ -42,7 +42,8 @@ VertexLayout colouredVertexLayout()
 Mesh::Mesh(const VertexLayout& layout, const MeshVertex* vertices, int vertexCount, const uint32_t* indices,
            int indexCount)
     : Mesh(layout,
-           vertexCount > 0 ? std::vector<MeshVertex>(vertices, vertices + vertexCount) : std::vector<MeshVertex>(),
+           vertexCount > 0 ? std::vector<MeshVertex>(vertices, vertices + vertexCount)
+                           : std::vector<MeshVertex>(),
            indexCount > 0 ? std::vector<uint32_t>(indices, indices + indexCount) : std::vector<uint32_t>())
 {
 }
@@ -70,8 +71,8 @@ void Mesh::createBuffers()
 
     buffers->vbo = genBuffer();
     glBindBuffer(GL_ARRAY_BUFFER, buffers->vbo.id());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     for (GLuint i = 0; i < 4; ++i) {
         if (!layout.attribEnabled[i])
             continue;
@@ -123,7 +124,8 @@ MeshVertex quadVertex(float x, float y, float u, float v)
 
 std::vector<MeshVertex> quadVertices()
 {
-    return {quadVertex(-1, -1, 0, 0), quadVertex(-1, 1, 0, 1), quadVertex(1, -1, 1, 0), quadVertex(1, 1, 1, 1)};
+    return {quadVertex(-1, -1, 0, 0), quadVertex(-1, 1, 0, 1), quadVertex(1, -1, 1, 0),
+            quadVertex(1, 1, 1, 1)};
 }
 
 std::vector<MeshVertex> tetraVertices()
@@ -142,10 +144,8 @@ std::vector<MeshVertex> tetraVertices()
         return vertex;
     };
     return {
-        v(top, red),   v(back, red),  v(left, yellow),
-        v(back, red),  v(top, red),   v(right, magenta),
-        v(right, red), v(top, red),   v(left, yellow),
-        v(back, red),  v(right, red), v(left, magenta),
+        v(top, red),   v(back, red), v(left, yellow), v(back, red), v(top, red),   v(right, magenta),
+        v(right, red), v(top, red),  v(left, yellow), v(back, red), v(right, red), v(left, magenta),
     };
 }
 

@@ -55,8 +55,8 @@ struct MeshBuffers {
 class Mesh {
 public:
     // Copies the data and creates the GL objects (needs a current GL context).
-    Mesh(const VertexLayout& layout, const MeshVertex* vertices, int vertexCount,
-         const uint32_t* indices, int indexCount);
+    Mesh(const VertexLayout& layout, const MeshVertex* vertices, int vertexCount, const uint32_t* indices,
+         int indexCount);
     // The same, taking the arrays over instead of copying them.
     Mesh(const VertexLayout& layout, std::vector<MeshVertex> vertices, std::vector<uint32_t> indices);
     virtual ~Mesh();

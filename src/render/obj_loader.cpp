@@ -25,8 +25,8 @@ struct Corner {
 size_t hashCorner(const Corner& c)
 {
     uint64_t h = static_cast<uint32_t>(c.v) * 0x9E3779B97F4A7C15ULL;
-    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(c.vt)) << 32 | static_cast<uint32_t>(c.vn))
-        * 0xC2B2AE3D27D4EB4FULL;
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(c.vt)) << 32 | static_cast<uint32_t>(c.vn)) *
+        0xC2B2AE3D27D4EB4FULL;
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
@@ -129,8 +129,9 @@ private:
     bool atWordEnd() const { return cur == lineEnd || isSpace(*cur); }
     int32_t listSize(List list) const
     {
-        return static_cast<int32_t>(list == POSITIONS ? positions.size()
-                                    : list == TEXCOORDS ? texcoords.size() : normals.size());
+        return static_cast<int32_t>(list == POSITIONS       ? positions.size()
+                                        : list == TEXCOORDS ? texcoords.size()
+                                                            : normals.size());
     }
 
     std::string_view text;
@@ -440,7 +441,8 @@ std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& 
     ObjGeometry geometry;
     if (!parseWavefrontObj(text, path, geometry, error))
         return nullptr;
-    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices), std::move(geometry.indices));
+    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
+                                  std::move(geometry.indices));
 }
 
 std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path)
@@ -449,8 +451,9 @@ std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path)
     globalLog->debug("Loading %s", path.c_str());
     ObjGeometry geometry;
     std::string error;
-    if (!parseWavefrontObj(std::string_view(file.getData(), static_cast<size_t>(file.getSize())), path, geometry,
-                           error))
+    if (!parseWavefrontObj(std::string_view(file.getData(), static_cast<size_t>(file.getSize())), path,
+                           geometry, error))
         globalLog->error("%s", error.c_str());
-    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices), std::move(geometry.indices));
+    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
+                                  std::move(geometry.indices));
 }

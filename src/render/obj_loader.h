@@ -18,5 +18,4 @@ struct ObjGeometry {
 // or v/vt/vn, with 1-based or negative (relative) indices; polygons become fans of
 // triangles. Corners with equal index triples share a vertex. Other lines are ignored.
 // On failure answers false and sets `error` to "<path>:<line>: <reason>".
-bool parseWavefrontObj(std::string_view text, const std::string& path, ObjGeometry& out,
-                       std::string& error);
+bool parseWavefrontObj(std::string_view text, const std::string& path, ObjGeometry& out, std::string& error);

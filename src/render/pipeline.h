@@ -81,7 +81,7 @@ private:
     GLBuffer transformBuffer;
     GLBuffer lightBuffer;
 
-    int textureUnitCount = 0;      // as the GL reports it
+    int textureUnitCount = 0; // as the GL reports it
     bool warnedNoUnits = false;
     bool warnedTooManyLights = false;
 };

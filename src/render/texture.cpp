@@ -18,8 +18,8 @@ struct DecodedImage {
     std::unique_ptr<unsigned char[]> pixels;
     int width = 0;
     int height = 0;
-    int channels = 0;   // bytes per pixel in `pixels`
-    GLenum format = 0;  // pixel format of the upload
+    int channels = 0;  // bytes per pixel in `pixels`
+    GLenum format = 0; // pixel format of the upload
 };
 
 // Reads and decodes `path` with the channel count that suits `internalFormat`.
@@ -55,8 +55,8 @@ DecodedImage decodeImage(const std::string& path, const std::string& name, GLenu
     image.width = decoded.width;
     image.height = decoded.height;
 
-    globalLog->debug("SOIL: %d,0x%x, %s = %s %dx%d", image.channels, image.format, name.c_str(),
-                     path.c_str(), image.width, image.height);
+    globalLog->debug("SOIL: %d,0x%x, %s = %s %dx%d", image.channels, image.format, name.c_str(), path.c_str(),
+                     image.width, image.height);
     return image;
 }
 
@@ -104,8 +104,8 @@ Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width > maxSize || height > maxSize)
-        globalLog->error("Texture %s is %d x %d pixels, more than the %d the GL allows each way", path.c_str(),
-                         width, height, maxSize);
+        globalLog->error("Texture %s is %d x %d pixels, more than the %d the GL allows each way",
+                         path.c_str(), width, height, maxSize);
 
     if (flipVertically) {
         const size_t rowBytes = static_cast<size_t>(width) * image.channels;
@@ -210,9 +210,10 @@ bool TextureStore::reload(const std::string& name, std::string& error)
     std::ifstream in(fsys::buildDataPath(path->second), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ImagePixels probe;
-    if (!in.is_open()
-        || !decodeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 4, probe)) {
-        error = path->second + ": " + (in.is_open() ? "not an image the engine can decode" : "cannot be read");
+    if (!in.is_open() ||
+        !decodeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 4, probe)) {
+        error =
+            path->second + ": " + (in.is_open() ? "not an image the engine can decode" : "cannot be read");
         return false;
     }
     Texture fresh(true, true, GL_SRGB8_ALPHA8, path->second);

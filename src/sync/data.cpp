@@ -31,8 +31,8 @@ int sync_add_track(SyncTrackList* list, std::string_view name)
     const int existing = sync_find_track(list, name);
     if (existing >= 0) {
         if (globalLog)
-            globalLog->warning("Internal check failed: sync_find_track(d, name) < 0 (track %.*s)", int(name.size()),
-                name.data());
+            globalLog->warning("Internal check failed: sync_find_track(d, name) < 0 (track %.*s)",
+                               int(name.size()), name.data());
         return existing;
     }
     try {
@@ -68,7 +68,8 @@ SyncTrack* sync_track_for_name(SyncSource* source, std::string_view name)
     if (const std::optional<std::string> path = sync_track_path(source, name)) {
         sync_load_track_file(track, path->c_str());
     } else if (globalLog) {
-        globalLog->warning("Sync track file %s_%s.track: the path is longer than %zu characters; the track stays empty",
+        globalLog->warning(
+            "Sync track file %s_%s.track: the path is longer than %zu characters; the track stays empty",
             source->base.c_str(), track->name.c_str(), SYNC_PATH_MAX_LENGTH);
     }
     return track;

@@ -30,8 +30,9 @@ void setTrackKeys(SyncTrack& track, const std::vector<SyncKey>& keys)
 }
 
 constexpr SDL_Scancode kTransportKeys[] = {
-    SDL_SCANCODE_SPACE, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT, SDL_SCANCODE_DOWN, SDL_SCANCODE_UP,
-    SDL_SCANCODE_HOME, SDL_SCANCODE_END, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_L,
+    SDL_SCANCODE_SPACE,        SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT, SDL_SCANCODE_DOWN,
+    SDL_SCANCODE_UP,           SDL_SCANCODE_HOME,  SDL_SCANCODE_END,  SDL_SCANCODE_LEFTBRACKET,
+    SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_L,
 };
 
 bool isBuiltInParameter(const std::string& name)
@@ -225,17 +226,40 @@ void DebugPlayer::transportKey(int key, bool shift, bool control)
     const double row = std::round(getAudibleRow());
     const int stride = shift ? rowsPerPattern : getRowsPerBeat();
     switch (key) {
-    case SDL_SCANCODE_SPACE: togglePlaying(); break;
-    case SDL_SCANCODE_RIGHT: jumpToRow(row + stride); break;
-    case SDL_SCANCODE_LEFT: jumpToRow(row - stride); break;
-    case SDL_SCANCODE_DOWN: if (!playing) jumpToRow(row + 1); break;
-    case SDL_SCANCODE_UP: if (!playing) jumpToRow(row - 1); break;
-    case SDL_SCANCODE_HOME: jumpToRow(0); break;
-    case SDL_SCANCODE_END: jumpToRow(getSongRows()); break;
-    case SDL_SCANCODE_LEFTBRACKET: setLoop(static_cast<int>(row), std::max(loopLast, static_cast<int>(row))); break;
-    case SDL_SCANCODE_RIGHTBRACKET: setLoop(std::min(loopFirst, static_cast<int>(row)), static_cast<int>(row)); break;
-    case SDL_SCANCODE_L: looping = !looping; break;
-    default: break;
+    case SDL_SCANCODE_SPACE:
+        togglePlaying();
+        break;
+    case SDL_SCANCODE_RIGHT:
+        jumpToRow(row + stride);
+        break;
+    case SDL_SCANCODE_LEFT:
+        jumpToRow(row - stride);
+        break;
+    case SDL_SCANCODE_DOWN:
+        if (!playing)
+            jumpToRow(row + 1);
+        break;
+    case SDL_SCANCODE_UP:
+        if (!playing)
+            jumpToRow(row - 1);
+        break;
+    case SDL_SCANCODE_HOME:
+        jumpToRow(0);
+        break;
+    case SDL_SCANCODE_END:
+        jumpToRow(getSongRows());
+        break;
+    case SDL_SCANCODE_LEFTBRACKET:
+        setLoop(static_cast<int>(row), std::max(loopLast, static_cast<int>(row)));
+        break;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        setLoop(std::min(loopFirst, static_cast<int>(row)), static_cast<int>(row));
+        break;
+    case SDL_SCANCODE_L:
+        looping = !looping;
+        break;
+    default:
+        break;
     }
 }
 

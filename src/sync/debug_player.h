@@ -80,7 +80,7 @@ public:
 
 protected:
     // Builds the player without the release-mode check, for the engine's own tests.
-    struct SkipReleaseCheck {};
+    struct SkipReleaseCheck { };
     DebugPlayer(Window& win, SkipReleaseCheck);
 
 private:

@@ -60,6 +60,6 @@ void FixedStepPlayer::play()
     playing = true;
 }
 
-void FixedStepPlayer::updateUI() {}
+void FixedStepPlayer::updateUI() { }
 
-void FixedStepPlayer::updateSyncTime(double) {}
+void FixedStepPlayer::updateSyncTime(double) { }

@@ -27,4 +27,4 @@ void ReleasePlayer::updateUI()
         window.exitLoop();
 }
 
-void ReleasePlayer::updateSyncTime(double) {}
+void ReleasePlayer::updateSyncTime(double) { }

@@ -125,7 +125,8 @@ int sync_load_track_file(SyncTrack* track, const char* path)
     track->keys.clear();
     track->bad_type_reported = false;
 
-    const char* reason = readOk ? sync_parse_track(bytes.data(), bytes.size(), track->keys) : "cannot be read";
+    const char* reason =
+        readOk ? sync_parse_track(bytes.data(), bytes.size(), track->keys) : "cannot be read";
     if (reason) {
         if (globalLog)
             globalLog->warning("Invalid sync track file %s (%s); the track stays empty", path, reason);
@@ -235,7 +236,8 @@ float sync_track_value(SyncTrack* track, double row)
         return static_cast<float>(std::pow(t, 2.0) * d + k0.value);
     default:
         if (!track->bad_type_reported && globalLog)
-            globalLog->warning("Sync track %s: key %d (row %d) has the invalid type %d; its segment evaluates to 0.0",
+            globalLog->warning(
+                "Sync track %s: key %d (row %d) has the invalid type %d; its segment evaluates to 0.0",
                 track->name.c_str(), i, k0.row, k0.type);
         track->bad_type_reported = true;
         return 0.0f;
@@ -245,11 +247,16 @@ float sync_track_value(SyncTrack* track, double row)
 const char* sync_key_type_name(int type)
 {
     switch (type) {
-    case SYNC_KEY_STEP: return "step";
-    case SYNC_KEY_LINEAR: return "linear";
-    case SYNC_KEY_SMOOTH: return "smooth";
-    case SYNC_KEY_RAMP: return "ramp";
-    default: return nullptr;
+    case SYNC_KEY_STEP:
+        return "step";
+    case SYNC_KEY_LINEAR:
+        return "linear";
+    case SYNC_KEY_SMOOTH:
+        return "smooth";
+    case SYNC_KEY_RAMP:
+        return "ramp";
+    default:
+        return nullptr;
     }
 }
 

@@ -131,7 +131,8 @@ void TrackEditor::copy(const TrackBlock& block)
         if (validTrack(t)) {
             for (const SyncKey& key : tracks[t].keys)
                 if (key.row >= block.firstRow && key.row <= block.lastRow)
-                    column.push_back({static_cast<int32_t>(int64_t(key.row) - block.firstRow), key.value, key.type});
+                    column.push_back(
+                        {static_cast<int32_t>(int64_t(key.row) - block.firstRow), key.value, key.type});
         }
         clipboard.push_back(std::move(column));
     }
@@ -255,8 +256,8 @@ int TrackEditor::save(std::vector<std::string>& errors)
         const std::vector<unsigned char> encoded = sync_encode_track(track.keys);
         const std::string bytes(encoded.begin(), encoded.end());
         std::string error;
-        if (!fsys::replaceFile(trackFilePath(track.name), bytes, error)
-            || !fsys::replaceFile(textFilePath(track.name), formatTrackText(track.keys), error)) {
+        if (!fsys::replaceFile(trackFilePath(track.name), bytes, error) ||
+            !fsys::replaceFile(textFilePath(track.name), formatTrackText(track.keys), error)) {
             errors.push_back(error);
             continue;
         }

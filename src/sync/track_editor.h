@@ -13,7 +13,7 @@
 
 struct EditorTrack {
     std::string name;
-    std::vector<SyncKey> keys; // ascending by row, each row once
+    std::vector<SyncKey> keys;      // ascending by row, each row once
     std::vector<SyncKey> savedKeys; // as on disk after the last load or save
     // Keys differ from savedKeys; the editor keeps this up to date, so asking
     // every frame costs nothing.

@@ -51,8 +51,8 @@ TrackText parseTrackText(const std::string& text, const std::string& fileName)
         if (fields.empty())
             continue;
         if (fields.size() != 3) {
-            fail("expected 'row value interpolation', found " + std::to_string(fields.size()) + " field"
-                + (fields.size() == 1 ? "" : "s"));
+            fail("expected 'row value interpolation', found " + std::to_string(fields.size()) + " field" +
+                 (fields.size() == 1 ? "" : "s"));
             continue;
         }
 
@@ -71,9 +71,9 @@ TrackText parseTrackText(const std::string& text, const std::string& fileName)
             continue;
         }
         if (!result.keys.empty() && key.row <= result.keys.back().row) {
-            fail("row " + std::to_string(key.row) + " does not come after row "
-                + std::to_string(result.keys.back().row) + " of line " + std::to_string(previousLine)
-                + " (rows must be strictly ascending)");
+            fail("row " + std::to_string(key.row) + " does not come after row " +
+                 std::to_string(result.keys.back().row) + " of line " + std::to_string(previousLine) +
+                 " (rows must be strictly ascending)");
             continue;
         }
         result.keys.push_back(key);

@@ -56,11 +56,11 @@ std::string makeModule(int orders, int rows)
     const size_t sample = 20;
     mod.replace(sample, 8, "triangle");
     putBigEndian16(mod, sample + 22, kSampleBytes / 2); // length in words
-    mod[sample + 25] = 64;                               // volume
-    putBigEndian16(mod, sample + 26, 0);                 // loop start
-    putBigEndian16(mod, sample + 28, kSampleBytes / 2);  // loop length
+    mod[sample + 25] = 64;                              // volume
+    putBigEndian16(mod, sample + 26, 0);                // loop start
+    putBigEndian16(mod, sample + 28, kSampleBytes / 2); // loop length
     for (int i = 1; i < 31; ++i)
-        putBigEndian16(mod, 20 + i * 30 + 28, 1);        // unused samples: no loop
+        putBigEndian16(mod, 20 + i * 30 + 28, 1); // unused samples: no loop
 
     const size_t song = 20 + 31 * 30;
     mod[song] = static_cast<char>(orders);
@@ -75,9 +75,9 @@ std::string makeModule(int orders, int rows)
         const int period = periods[row % 8];
         mod[cell] = static_cast<char>((period >> 8) & 0x0f); // sample 1 (high nibble 0)
         mod[cell + 1] = static_cast<char>(period & 0xff);
-        mod[cell + 2] = 0x10;                                // sample 1, no effect
+        mod[cell + 2] = 0x10; // sample 1, no effect
         if (row == rows - 1 && rows < kRows)
-            mod[cell + 4 * 3 + 2] = 0x0d;                    // channel 4: pattern break
+            mod[cell + 4 * 3 + 2] = 0x0d; // channel 4: pattern break
     }
 
     const size_t data = pattern + kRows * kChannels * 4;

@@ -124,7 +124,13 @@ TEST_F(AudioLayerTest, DefaultDeviceFallsBackToSilenceOrOpensARealOne)
 
 TEST_F(AudioLayerTest, StreamsOfEveryFormatHaveTheirExactLength)
 {
-    struct Case { const char* name; int format; int rate; int channels; long frames; };
+    struct Case {
+        const char* name;
+        int format;
+        int rate;
+        int channels;
+        long frames;
+    };
     const Case cases[] = {
         {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 100003},
         {"float-mono.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 4410},
@@ -162,7 +168,13 @@ TEST_F(AudioLayerTest, StreamSeeksLandOnTheFrame)
     // A seek must give the frames that plain decoding gives at that place, in
     // whatever order seeks come: lossless, lossy (whose library seeks are not
     // trusted) and resampled sources.
-    struct Case { const char* name; int format; int rate; long frames; float tolerance; };
+    struct Case {
+        const char* name;
+        int format;
+        int rate;
+        long frames;
+        float tolerance;
+    };
     const Case cases[] = {
         {"exact.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 44100, 0.0f},
         {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 44100, 0.0f},
@@ -197,8 +209,8 @@ TEST_F(AudioLayerTest, StreamSeeksLandOnTheFrame)
 TEST_F(AudioLayerTest, ModulesHaveTheirExactLengthAndSeekToTheFrame)
 {
     const std::string data = audio_fixtures::makeModule(2, 8);
-    const uint32_t handle = BASS_MusicLoad(true, data.data(), 0, static_cast<uint32_t>(data.size()),
-                                           BASS_MUSIC_PRESCAN, 1);
+    const uint32_t handle =
+        BASS_MusicLoad(true, data.data(), 0, static_cast<uint32_t>(data.size()), BASS_MUSIC_PRESCAN, 1);
     ASSERT_NE(handle, 0u);
     // 16 rows of 6 ticks of 882 frames.
     EXPECT_EQ(BASS_ChannelGetLength(handle, BASS_POS_BYTE), 16u * 6 * 882 * AUDIO_FRAME_BYTES);
@@ -246,11 +258,14 @@ TEST_F(AudioLayerTest, ConvertsBetweenBytesAndSeconds)
     const std::string data = wav(1000);
     const uint32_t handle = stream(data);
     ASSERT_NE(handle, 0u);
-    struct Case { double seconds; uint64_t bytes; };
+    struct Case {
+        double seconds;
+        uint64_t bytes;
+    };
     const Case cases[] = {
         {0.0, 0},
         {1.5, 66150 * 8},
-        {1.0 / 44100 * 0.4, 0},     // to the nearest frame
+        {1.0 / 44100 * 0.4, 0}, // to the nearest frame
         {1.0 / 44100 * 0.6, 8},
         {-0.001, kFailed},
         {std::nan(""), kFailed},
@@ -375,7 +390,10 @@ TEST_F(AudioLayerTest, StreamsPlayFromTheLayersOwnCopyOfTheBytes)
     // The caller's bytes are unmapped right after the stream is made, so any
     // later read of them faults: decoding on the device thread, and seeking
     // (Ogg Vorbis is moved by reading the file again from its start).
-    struct Case { const char* name; int format; };
+    struct Case {
+        const char* name;
+        int format;
+    };
     const Case cases[] = {
         {"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
         {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},

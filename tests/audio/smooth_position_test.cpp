@@ -16,17 +16,17 @@ constexpr int64_t kMs = 1000000;
 
 struct Case {
     const char* name;
-    uint64_t from;     // frame the channel starts at
-    int64_t playAt;    // real time of play, after the device's start
-    int64_t firstDue;  // due time of the first buffer filled after play
-    int64_t wakesAt;   // real time at which the device thread wakes up for it
+    uint64_t from;    // frame the channel starts at
+    int64_t playAt;   // real time of play, after the device's start
+    int64_t firstDue; // due time of the first buffer filled after play
+    int64_t wakesAt;  // real time at which the device thread wakes up for it
 };
 
 struct Result {
-    double ahead = 0.0;   // most frames the position was ahead of real time since play
-    double beyond = 0.0;  // most frames it was beyond the decoded position
-    double back = 0.0;    // largest step backwards
-    double behind = 0.0;  // frames behind real time at the end
+    double ahead = 0.0;  // most frames the position was ahead of real time since play
+    double beyond = 0.0; // most frames it was beyond the decoded position
+    double back = 0.0;   // largest step backwards
+    double behind = 0.0; // frames behind real time at the end
 };
 
 // The channel starts at c.playAt. Like the silent device, buffer k is due at

@@ -88,14 +88,16 @@ TEST_F(SongTest, ThreeArgumentFormHasEightRowsPerBeatAndTheDeviceLatency)
 TEST_F(SongTest, SetRowAndSeekMoveTheDecodingPosition)
 {
     Song song("music/song.wav", 120, Song::SONG_STREAM, 8);
-    struct Case { double row; uint64_t frame; };
+    struct Case {
+        double row;
+        uint64_t frame;
+    };
     const Case cases[] = {
-        {24.0, 66150},       // 1.5 s
-        {0.0, 0},
-        {7.5, 20672},        // 0.46875 s, to the nearest frame
-        {47.0, 129544},      // 2.9375 s
-        {1000.0, 129544},    // beyond the end: stays
-        {-8.0, 129544},      // before the start: stays
+        {24.0, 66150},                  // 1.5 s
+        {0.0, 0},         {7.5, 20672}, // 0.46875 s, to the nearest frame
+        {47.0, 129544},                 // 2.9375 s
+        {1000.0, 129544},               // beyond the end: stays
+        {-8.0, 129544},                 // before the start: stays
     };
     for (const Case& c : cases) {
         song.setRow(c.row);
@@ -137,7 +139,10 @@ TEST_F(SongTest, TimeIsNegativeRightAfterStart)
 
 TEST_F(SongTest, BothTypesPlayAndAdvanceWithTheClock)
 {
-    struct Case { const char* path; int type; };
+    struct Case {
+        const char* path;
+        int type;
+    };
     const Case cases[] = {
         {"music/song.wav", Song::SONG_STREAM},
         {"music/song.mod", Song::SONG_TRACKER},

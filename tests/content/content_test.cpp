@@ -71,7 +71,8 @@ std::vector<SyncKey> loadTrack(const std::string& name)
 {
     const std::string bytes = readBytes(kData / "sync" / ("trak_" + name + ".track"));
     std::vector<SyncKey> keys;
-    const char* reason = sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
+    const char* reason =
+        sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
     EXPECT_EQ(reason, nullptr) << name << ": " << (reason ? reason : "");
     return keys;
 }
@@ -196,7 +197,8 @@ TEST(ContentMeshes, EveryObjParsesIntoTrianglesThatFaceOutwards)
             if (glm::length(face) < 1e-7f)
                 continue;
             const glm::vec3 n = glm::vec3(a.normal[0], a.normal[1], a.normal[2]) +
-                glm::vec3(b.normal[0], b.normal[1], b.normal[2]) + glm::vec3(c.normal[0], c.normal[1], c.normal[2]);
+                glm::vec3(b.normal[0], b.normal[1], b.normal[2]) +
+                glm::vec3(c.normal[0], c.normal[1], c.normal[2]);
             ++triangles;
             against += glm::dot(face, n) <= 0.0f;
             EXPECT_NEAR(glm::length(glm::vec3(a.normal[0], a.normal[1], a.normal[2])), 1.0f, 1e-3f);
@@ -209,7 +211,8 @@ TEST(ContentMeshes, EveryObjParsesIntoTrianglesThatFaceOutwards)
             EXPECT_GT(volume, 0.0) << "the surface should enclose its inside";
         }
     }
-    for (const char* name : {"titans4b", "ukkeli", "brazier", "rooms", "serpent", "rock", "ground", "sphere", "cube"})
+    for (const char* name :
+         {"titans4b", "ukkeli", "brazier", "rooms", "serpent", "rock", "ground", "sphere", "cube"})
         EXPECT_TRUE(names.count(name)) << "meshes/" << name << ".obj is missing";
     // The store loads every file of meshes/ as OBJ.
     size_t files = std::distance(fs::directory_iterator(kData / "meshes"), fs::directory_iterator());
@@ -236,9 +239,9 @@ TEST(ContentTracks, EverySourceHasATrackAndTheValuesMeanSomething)
             EXPECT_EQ(key.type, SYNC_KEY_STEP) << name << " row " << key.row << " should switch, not blend";
         }
     };
-    expectWholeIn("effect", 0, 3);      // the demo's four effects
-    expectWholeIn("overlay_id", 0, 3);  // none, logo, credits, greets
-    expectWholeIn("cam_num", 0, 4);     // the script gives each scene four or five cameras
+    expectWholeIn("effect", 0, 3);     // the demo's four effects
+    expectWholeIn("overlay_id", 0, 3); // none, logo, credits, greets
+    expectWholeIn("cam_num", 0, 4);    // the script gives each scene four or five cameras
     for (const char* name : {"p_overlay_alpha", "p_fade"})
         for (const SyncKey& key : loadTrack(name)) {
             EXPECT_GE(key.value, 0.0f) << name;
@@ -273,8 +276,8 @@ protected:
 TEST_F(ContentMusic, SongsOpenWithTheLengthsTheTracksAreWrittenFor)
 {
     std::map<std::string, std::string> settings = songSettings();
-    ASSERT_TRUE(settings.count("demo_song") && settings.count("demo_short_song") && settings.count("demo_bpm") &&
-                settings.count("demo_rows_per_beat"));
+    ASSERT_TRUE(settings.count("demo_song") && settings.count("demo_short_song") &&
+                settings.count("demo_bpm") && settings.count("demo_rows_per_beat"));
     const double bpm = std::stod(settings["demo_bpm"]);
     const int rowsPerBeat = std::stoi(settings["demo_rows_per_beat"]);
 

@@ -40,12 +40,14 @@ inline std::unique_ptr<Scene> makeTestScene(MeshStore& meshes, Material* materia
 {
     auto scene = std::make_unique<Scene>();
     Mesh* cube = meshes.get("cube");
-    scene->addPointerToScene(new Instance(cube, material, glm::vec3(0.0f, -0.5f, 0.0f), glm::vec3(12.0f, 0.5f, 12.0f),
+    scene->addPointerToScene(new Instance(cube, material, glm::vec3(0.0f, -0.5f, 0.0f),
+                                          glm::vec3(12.0f, 0.5f, 12.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+    scene->addPointerToScene("_ukkeli",
+                             new Instance(cube, material, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(1.0f),
                                           glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
-    scene->addPointerToScene("_ukkeli", new Instance(cube, material, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(1.0f),
-                                                     glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
-    scene->addPointerToScene("_empty.emit", new Instance(cube, material, glm::vec3(2.0f, 0.5f, 1.0f),
-                                                         glm::vec3(0.3f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+    scene->addPointerToScene("_empty.emit",
+                             new Instance(cube, material, glm::vec3(2.0f, 0.5f, 1.0f), glm::vec3(0.3f),
+                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
     auto* camera = new Camera();
     camera->setPerspective(60.0f, 1280.0f, 720.0f, 0.1f, 100.0f);
     camera->lookAt(glm::vec3(0.0f, 5.0f, 11.0f), glm::vec3(0.0f, 1.0f, 0.0f));

@@ -46,7 +46,8 @@ TEST(SelectSceneCamera, KeepsTheActiveCameraWithoutCameras)
     ParameterMap params{{"cam_num", 2.0f}};
     testing::internal::CaptureStderr();
     EXPECT_EQ(selectSceneCamera(params, &scene), 2);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid camera index 2.000000 -> 2"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid camera index 2.000000 -> 2"),
+              std::string::npos);
     EXPECT_EQ(scene.camera.position, glm::vec3(4, 5, 6));
 }
 

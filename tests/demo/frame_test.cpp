@@ -83,9 +83,9 @@ TEST_F(DemoWorld, EachPassLeavesNoGLError)
         EXPECT_EQ(cameraOutput.postShading != nullptr, effect == 1 || effect == 2);
         if (cameraOutput.postShading) {
             input.lightIndex = -1;
-            cameraOutput.postShading(params, input,
-                                     ShadowMapData{&shadowOutput.lightTransform, {demo->getShadowBuffer(), 0}},
-                                     {demo->getGeometryBuffer(), 4});
+            cameraOutput.postShading(
+                params, input, ShadowMapData{&shadowOutput.lightTransform, {demo->getShadowBuffer(), 0}},
+                {demo->getGeometryBuffer(), 4});
             EXPECT_NO_GL_ERROR() << "smoke";
         }
         demo->postProcess(params, demo->getColorBuffer(), demo->getGeometryBuffer(), demo->getBloomBuffer());
@@ -101,8 +101,8 @@ TEST(EffectIndex, TruncatesAndClamps)
     const struct {
         float value;
         int index;
-    } cases[] = {{0.0f, 0}, {3.9f, 3}, {-0.5f, 0}, {-1.0f, 0}, {4.0f, 3}, {1e10f, 0}, {nan, 0}, {2.0f, 2},
-                 {-1e10f, 0}, {1.99f, 1}};
+    } cases[] = {{0.0f, 0},  {3.9f, 3}, {-0.5f, 0}, {-1.0f, 0},  {4.0f, 3},
+                 {1e10f, 0}, {nan, 0},  {2.0f, 2},  {-1e10f, 0}, {1.99f, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(effectIndexFor(c.value), c.index) << c.value;
 }

@@ -40,8 +40,9 @@ TEST_F(DemoWorld, OverlayIdTwoBlendsTheCreditsOnly)
 {
     makeDemo();
     auto frame = [&](float id, float alpha) {
-        demo->render(0.0f, ParameterMap{{"effect", 3.0f}, {"p_time", 2.0f}, {"overlay_id", id},
-                                        {"p_overlay_alpha", alpha}});
+        demo->render(
+            0.0f,
+            ParameterMap{{"effect", 3.0f}, {"p_time", 2.0f}, {"overlay_id", id}, {"p_overlay_alpha", alpha}});
         EXPECT_NO_GL_ERROR();
         return readScreen();
     };

@@ -45,8 +45,9 @@ TEST(ShaderFiles, EveryEngineShaderCompilesAndLinks)
     ASSERT_NE(lights, GL_INVALID_INDEX);
     glGetActiveUniformBlockiv(program, lights, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
     EXPECT_EQ(size, 384);
-    for (const char* sampler : {"albedobuffer", "normalbuffer", "materialbuffer", "depthbuffer", "shadowbuffer",
-                                "colorLUT", "shadowTransform", "screen.size.x", "screen.size.y"})
+    for (const char* sampler :
+         {"albedobuffer", "normalbuffer", "materialbuffer", "depthbuffer", "shadowbuffer", "colorLUT",
+          "shadowTransform", "screen.size.x", "screen.size.y"})
         EXPECT_NE(shaders.get("shading")->getUniformLocation(sampler), -1) << sampler;
     destroySharedPreprocessor();
 }

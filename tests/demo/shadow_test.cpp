@@ -18,8 +18,8 @@ void expectMatrixNear(const glm::mat4& actual, const glm::mat4& expected)
 // The shadow camera as plain GLM builds it: 60 degrees, square, 0.1 to 200.
 glm::mat4 expectedTransform(glm::vec3 eye, glm::vec3 target)
 {
-    return glm::perspectiveFov(glm::radians(60.0f), 1024.0f, 1024.0f, 0.1f, 200.0f)
-           * glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::perspectiveFov(glm::radians(60.0f), 1024.0f, 1024.0f, 0.1f, 200.0f) *
+        glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 } // namespace
@@ -28,7 +28,8 @@ TEST(ShadowCamera, IsTheLightsPerspectiveTimesItsView)
 {
     GLContext gl; // scenes own GL buffers
     Scene scene;
-    scene.giveLight(new Light(glm::vec3(0, 10, 10), glm::vec3(0, -1, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, true, true));
+    scene.giveLight(
+        new Light(glm::vec3(0, 10, 10), glm::vec3(0, -1, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, true, true));
     EffectInput input;
     input.lightIndex = 0;
     EffectOutput output;
@@ -43,7 +44,8 @@ TEST(ShadowCamera, DoesNothingInTheCameraPass)
 {
     GLContext gl; // scenes own GL buffers
     Scene scene;
-    scene.giveLight(new Light(glm::vec3(0, 10, 10), glm::vec3(0, -1, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, true, true));
+    scene.giveLight(
+        new Light(glm::vec3(0, 10, 10), glm::vec3(0, -1, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, true, true));
     const glm::mat4 viewBefore = scene.camera.view;
     EffectInput input; // lightIndex -1
     EffectOutput output;
@@ -56,8 +58,10 @@ TEST(ShadowCamera, UsesTheSceneLightOfTheGivenIndex)
 {
     GLContext gl; // scenes own GL buffers
     Scene scene;
-    scene.giveLight(new Light(glm::vec3(5, 5, 5), glm::vec3(-1, -1, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, false, true));
-    scene.giveLight(new Light(glm::vec3(0, 8, 4), glm::vec3(0, -2, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, true, true));
+    scene.giveLight(
+        new Light(glm::vec3(5, 5, 5), glm::vec3(-1, -1, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, false, true));
+    scene.giveLight(
+        new Light(glm::vec3(0, 8, 4), glm::vec3(0, -2, -1), glm::vec3(1), 1.0f, 75.0f, 1.0f, true, true));
     EffectInput input;
     input.lightIndex = 1;
     EffectOutput output;
@@ -93,7 +97,8 @@ TEST_F(DemoWorld, FrameRunsOnePassPerEnabledShadowLight)
     }
 
     // Two shadow lights: both passes run, the second one's transform remains.
-    scene()->giveLight(new Light(glm::vec3(-6, 7, 2), glm::vec3(6, -7, -2), glm::vec3(1), 4.0f, 75.0f, 1.0f, true, true));
+    scene()->giveLight(
+        new Light(glm::vec3(-6, 7, 2), glm::vec3(6, -7, -2), glm::vec3(1), 4.0f, 75.0f, 1.0f, true, true));
     demo->render(0.0f, ParameterMap{{"effect", 3.0f}});
     EXPECT_EQ(demo->getLastShadowPassCount(), 2);
     expectMatrixNear(demo->getLastShadowTransform(), expectedTransform({-6, 7, 2}, {0, 0, 0}));

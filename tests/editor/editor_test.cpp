@@ -41,7 +41,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // Waits (at most five seconds, against a hang) until `done` holds, calling `step` meanwhile.
-bool waitFor(const std::function<bool()>& done, const std::function<void()>& step = [] {})
+bool waitFor(
+    const std::function<bool()>& done, const std::function<void()>& step = [] {})
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
@@ -133,8 +134,10 @@ TEST(NameShaderSources, SourceNumbersBecomeFileNames)
     const Case cases[] = {
         {"0:12(3): error: syntax error\n", "shaders/post.glsl:12(3): error: syntax error\n"},
         {"1:60(1): error: `x' undeclared\n1:61(2): warning: y\n",
-         "shaders/include/common.glsl:60(1): error: `x' undeclared\nshaders/include/common.glsl:61(2): warning: y\n"},
-        {"ERROR: 1:7: 'z' : undeclared identifier\n", "ERROR: shaders/include/common.glsl:7: 'z' : undeclared identifier\n"},
+         "shaders/include/common.glsl:60(1): error: `x' undeclared\nshaders/include/common.glsl:61(2): "
+         "warning: y\n"},
+        {"ERROR: 1:7: 'z' : undeclared identifier\n",
+         "ERROR: shaders/include/common.glsl:7: 'z' : undeclared identifier\n"},
         {"5:3(1): error: a source nobody listed\n", "5:3(1): error: a source nobody listed\n"},
         {"error: linking failed\n", "error: linking failed\n"},
     };

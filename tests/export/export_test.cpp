@@ -73,7 +73,8 @@ void writeClickSong(const std::string& path)
 void writeFlashTrack(const std::string& path)
 {
     SyncTrack track;
-    track.keys = {{0, 0.0f, SYNC_KEY_STEP}, {kClickRow, 1.0f, SYNC_KEY_STEP}, {kClickRow + 2, 0.0f, SYNC_KEY_STEP}};
+    track.keys = {
+        {0, 0.0f, SYNC_KEY_STEP}, {kClickRow, 1.0f, SYNC_KEY_STEP}, {kClickRow + 2, 0.0f, SYNC_KEY_STEP}};
     ASSERT_EQ(sync_save_track_file(&track, path.c_str()), 0);
 }
 
@@ -102,16 +103,16 @@ std::string runForText(const std::string& command)
 
 std::string probe(const std::string& file, const std::string& stream, const std::string& entry)
 {
-    return runForText("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" + entry +
-                      " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
+    return runForText("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" +
+                      entry + " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
 }
 
 // Index of the first stored frame whose mean grey level is above half; -1 if none.
 // Every frame the file holds, none repeated or dropped to fit a frame rate.
 int firstWhiteFrame(const std::string& file)
 {
-    const auto grey =
-        runForBytes("ffmpeg -v error -i '" + file + "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt gray -");
+    const auto grey = runForBytes("ffmpeg -v error -i '" + file +
+                                  "' -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt gray -");
     const size_t frameBytes = kWidth * kHeight;
     for (size_t f = 0; (f + 1) * frameBytes <= grey.size(); ++f) {
         double sum = 0.0;

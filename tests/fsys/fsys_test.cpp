@@ -29,7 +29,11 @@ void touchLater(const std::filesystem::path& path, std::chrono::nanoseconds step
 
 TEST(FsysPaths, BuildDataPathJoinsWithoutSeparator)
 {
-    struct Case { const char* prefix; const char* path; const char* expected; };
+    struct Case {
+        const char* prefix;
+        const char* path;
+        const char* expected;
+    };
     const Case cases[] = {
         {"data/", "shaders/x.glsl", "data/shaders/x.glsl"},
         {"", "shaders/x.glsl", "shaders/x.glsl"},
@@ -46,10 +50,14 @@ TEST(FsysPaths, BuildDataPathJoinsWithoutSeparator)
 TEST(FsysPaths, ExtractBasename)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"textures/wood.png", "wood"}, {"archive.tar.gz", "archive.tar"},
-        {"meshes/ship.obj", "ship"},   {"a\\b.c.d", "b.c"},
-        {"noext", "noext"},            {"dir/", ""},
-        {"C:name.txt", "name"},        {"dir.v2/file", "file"},
+        {"textures/wood.png", "wood"},
+        {"archive.tar.gz", "archive.tar"},
+        {"meshes/ship.obj", "ship"},
+        {"a\\b.c.d", "b.c"},
+        {"noext", "noext"},
+        {"dir/", ""},
+        {"C:name.txt", "name"},
+        {"dir.v2/file", "file"},
     };
     for (auto [path, expected] : cases)
         EXPECT_EQ(fsys::extractBasename(path), expected) << path;
@@ -86,8 +94,8 @@ TEST_F(FsysTest, LastModifiedIsFiletimeOfTheFile)
     EXPECT_EQ(fsys::fileTimeFromUnix(978307200, 500), 126227808000000005ULL);
     EXPECT_EQ(fsys::fileTimeFromUnix(0, 0), 116444736000000000ULL);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const uint64_t nowFiletime = fsys::fileTimeFromUnix(
-        std::chrono::duration_cast<std::chrono::seconds>(now).count(), 0);
+    const uint64_t nowFiletime =
+        fsys::fileTimeFromUnix(std::chrono::duration_cast<std::chrono::seconds>(now).count(), 0);
     const uint64_t stamp = file.getLastModified();
     EXPECT_LE(stamp, nowFiletime + 20000000ULL);
     EXPECT_GE(stamp + 600ULL * 10000000ULL, nowFiletime);

@@ -99,7 +99,8 @@ TEST(Options, RefusesBadCommandLinesNamingTheFault)
         {{"--bogus"}, "unknown option --bogus"},
         {{"--export"}, "--export needs a value"},
         {{"--export="}, "--export needs a file name"},
-        {{"--export", "out.avi"}, "--export 'out.avi': the name must end in .mp4, .mkv, .wav or / (or name a directory)"},
+        {{"--export", "out.avi"},
+         "--export 'out.avi': the name must end in .mp4, .mkv, .wav or / (or name a directory)"},
         {{"--fps", "0"}, "--fps '0': a whole number of frames per second from 1 to 1000"},
         {{"--fps", "29.97"}, "--fps '29.97': a whole number of frames per second from 1 to 1000"},
         {{"--fps", "1001"}, "--fps '1001': a whole number of frames per second from 1 to 1000"},
@@ -133,7 +134,7 @@ TEST(Options, UsageNamesEveryOptionAndEnvironmentVariable)
 {
     const std::string usage = usageText("brask");
     for (const char* word : {"--export", "--fps", "--size", "--from", "--to", "--frames", "--edit", "--help",
-                             "BRASK_NO_DIALOGS", "NO_COLOR", "DISPLAY", "WAYLAND_DISPLAY", "BRASK_SILENT_AUDIO",
-                             "BRASK_DEMO_SONG", "BRASK_BENCH_SHOTS"})
+                             "BRASK_NO_DIALOGS", "NO_COLOR", "DISPLAY", "WAYLAND_DISPLAY",
+                             "BRASK_SILENT_AUDIO", "BRASK_DEMO_SONG", "BRASK_BENCH_SHOTS"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

@@ -77,8 +77,9 @@ TEST(LaunchDialog, FirstShowingControls)
     EXPECT_TRUE(controls.fullscreen);
     EXPECT_FALSE(controls.vsync);
     const std::vector<std::string> entries(std::begin(kResolutionEntries), std::end(kResolutionEntries));
-    EXPECT_EQ(entries, (std::vector<std::string>{"1280x720  (we render large pixels)", "1920x1080 (\"full\" HD)",
-                                                 "3840x2160 (the KALVOR experience)", "WxH (custom)"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"1280x720  (we render large pixels)", "1920x1080 (\"full\" HD)",
+                                        "3840x2160 (the KALVOR experience)", "WxH (custom)"}));
 }
 
 TEST(LaunchDialog, OutcomesOfAFirstShowing)
@@ -98,23 +99,40 @@ TEST(LaunchDialog, OutcomesOfAFirstShowing)
              c.fullscreen = false;
              c.vsync = true;
          },
-         LaunchDialogButton::Elite, {1280, 720, false, true, true}},
-        {"4K entry", [](LaunchDialogControls& c) { c.resolution = kResolutionEntries[2]; },
-         LaunchDialogButton::Elite, {3840, 2160, true, false, true}},
-        {"typed 1600x900", [](LaunchDialogControls& c) { c.resolution = "1600x900"; },
-         LaunchDialogButton::Elite, {1600, 900, true, false, true}},
-        {"typed 1600X900: width only", [](LaunchDialogControls& c) { c.resolution = "1600X900"; },
-         LaunchDialogButton::Elite, {1600, 0, true, false, true}},
-        {"custom entry left as is", [](LaunchDialogControls& c) { c.resolution = kResolutionEntries[3]; },
-         LaunchDialogButton::Elite, {0, 0, true, false, true}},
-        {"blanks before the numbers", [](LaunchDialogControls& c) { c.resolution = "  800x 600"; },
-         LaunchDialogButton::Elite, {800, 600, true, false, true}},
-        {"negative numbers pass unchanged", [](LaunchDialogControls& c) { c.resolution = "-5x-7"; },
-         LaunchDialogButton::Elite, {-5, -7, true, false, true}},
-        {"a number beyond int is not read", [](LaunchDialogControls& c) { c.resolution = "99999999999x600"; },
-         LaunchDialogButton::Elite, {0, 0, true, false, true}},
-        {"height beyond int is not read", [](LaunchDialogControls& c) { c.resolution = "800x4294967296"; },
-         LaunchDialogButton::Elite, {800, 0, true, false, true}},
+         LaunchDialogButton::Elite,
+         {1280, 720, false, true, true}},
+        {"4K entry",
+         [](LaunchDialogControls& c) { c.resolution = kResolutionEntries[2]; },
+         LaunchDialogButton::Elite,
+         {3840, 2160, true, false, true}},
+        {"typed 1600x900",
+         [](LaunchDialogControls& c) { c.resolution = "1600x900"; },
+         LaunchDialogButton::Elite,
+         {1600, 900, true, false, true}},
+        {"typed 1600X900: width only",
+         [](LaunchDialogControls& c) { c.resolution = "1600X900"; },
+         LaunchDialogButton::Elite,
+         {1600, 0, true, false, true}},
+        {"custom entry left as is",
+         [](LaunchDialogControls& c) { c.resolution = kResolutionEntries[3]; },
+         LaunchDialogButton::Elite,
+         {0, 0, true, false, true}},
+        {"blanks before the numbers",
+         [](LaunchDialogControls& c) { c.resolution = "  800x 600"; },
+         LaunchDialogButton::Elite,
+         {800, 600, true, false, true}},
+        {"negative numbers pass unchanged",
+         [](LaunchDialogControls& c) { c.resolution = "-5x-7"; },
+         LaunchDialogButton::Elite,
+         {-5, -7, true, false, true}},
+        {"a number beyond int is not read",
+         [](LaunchDialogControls& c) { c.resolution = "99999999999x600"; },
+         LaunchDialogButton::Elite,
+         {0, 0, true, false, true}},
+        {"height beyond int is not read",
+         [](LaunchDialogControls& c) { c.resolution = "800x4294967296"; },
+         LaunchDialogButton::Elite,
+         {800, 0, true, false, true}},
         {"LAME", none, LaunchDialogButton::Lame, {0, 0, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -238,7 +256,8 @@ TEST(LaunchSettings, ProviderInstalledOnlyWhereDialogsMayShow)
         bool installed;
     };
     const Case cases[] = {
-        {"1", ":0", false}, {nullptr, ":0", true}, {"0", ":0", true}, {nullptr, nullptr, false}, {nullptr, "", false},
+        {"1", ":0", false},        {nullptr, ":0", true}, {"0", ":0", true},
+        {nullptr, nullptr, false}, {nullptr, "", false},
     };
     for (const Case& c : cases) {
         ScopedEnv noDialogs("BRASK_NO_DIALOGS", c.noDialogs);
@@ -267,8 +286,10 @@ TEST(LaunchDialogOnScreen, EnterAcceptsTheDefaults)
 
     const std::string shot = std::string(BRASK_BINARY_DIR) + "/tests/launch/launch_dialog.png";
     std::remove(shot.c_str());
-    const std::string driver = "( timeout 60 xdotool search --sync --onlyvisible --name '^Kalvor$' windowfocus --sync"
-                               " && sleep 0.5 && import -window root '" + shot + "'; xdotool key Return ) &";
+    const std::string driver =
+        "( timeout 60 xdotool search --sync --onlyvisible --name '^Kalvor$' windowfocus --sync"
+        " && sleep 0.5 && import -window root '" +
+        shot + "'; xdotool key Return ) &";
     ASSERT_EQ(std::system(driver.c_str()), 0);
 
     LaunchSettings answer = inquireLaunchSettings("on screen");

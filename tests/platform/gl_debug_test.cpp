@@ -16,7 +16,7 @@ TEST(GLDebugDeathTest, AnErrorIsCountedAndLoggedWithTheDriversText)
     EXPECT_EXIT(
         {
             GLContext gl;
-            glEnable(0xFFFF);            // no such capability
+            glEnable(0xFFFF);                       // no such capability
             glBindTexture(GL_TEXTURE_2D, 0xFFFFFF); // no such texture name in a core context
             std::exit(GLDebugOutput::processErrors());
         },

@@ -84,7 +84,8 @@ TEST_F(MathsCommands, EulerToQuatMatchesGlm)
     const glm::quat& none = eval<glm::quat>("euler_to_quat [create_vec3 0 0 0]", "_p_glm__quat");
     expectQuat(none, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 
-    const glm::quat& halfY = eval<glm::quat>("euler_to_quat [create_vec3 0 3.14159265358979 0]", "_p_glm__quat");
+    const glm::quat& halfY =
+        eval<glm::quat>("euler_to_quat [create_vec3 0 3.14159265358979 0]", "_p_glm__quat");
     const glm::quat expected = glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0));
     EXPECT_NEAR(halfY.w, expected.w, 1e-6);
     EXPECT_NEAR(halfY.x, expected.x, 1e-6);
@@ -109,10 +110,13 @@ TEST_F(MathsCommands, EulerToQuatMatchesGlm)
 TEST_F(MathsCommands, ArgumentErrors)
 {
     EXPECT_EQ(Tcl_Eval(interp, "euler_to_quat NULL"), TCL_ERROR);
-    EXPECT_STREQ(Tcl_GetStringResult(interp),
-                 "ValueError invalid null reference in method 'euler_to_quat', argument 1 of type 'glm::vec3 &'");
+    EXPECT_STREQ(
+        Tcl_GetStringResult(interp),
+        "ValueError invalid null reference in method 'euler_to_quat', argument 1 of type 'glm::vec3 &'");
     EXPECT_EQ(Tcl_Eval(interp, "euler_to_quat [create_quat 1 0 0 0]"), TCL_ERROR);
-    EXPECT_STREQ(Tcl_GetStringResult(interp), "TypeError in method 'euler_to_quat', argument 1 of type 'glm::vec3 &'");
+    EXPECT_STREQ(Tcl_GetStringResult(interp),
+                 "TypeError in method 'euler_to_quat', argument 1 of type 'glm::vec3 &'");
     EXPECT_EQ(Tcl_Eval(interp, "create_quat 1 0 x 0"), TCL_ERROR);
-    EXPECT_STREQ(Tcl_GetStringResult(interp), "TypeError in method 'create_quat', argument 3 of type 'float'");
+    EXPECT_STREQ(Tcl_GetStringResult(interp),
+                 "TypeError in method 'create_quat', argument 3 of type 'float'");
 }

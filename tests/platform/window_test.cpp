@@ -33,7 +33,7 @@ std::vector<int> shownMiddle(SDL_Window* window)
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
     const std::string command = "import -window root -crop 1x1+" + std::to_string(x + w / 2) + "+" +
-                                std::to_string(y + h / 2) + " -depth 8 txt:- 2>/dev/null";
+        std::to_string(y + h / 2) + " -depth 8 txt:- 2>/dev/null";
     std::vector<int> rgb;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -78,14 +78,12 @@ public:
         calls.push_back("draw");
         clearBackBuffer(0, 1, 0);
     }
-    void updateSyncTime(double) override {}
-    void updateUI() override {}
+    void updateSyncTime(double) override { }
+    void updateUI() override { }
 
 private:
     std::vector<std::string>& calls;
 };
-
-
 
 } // namespace
 
@@ -298,10 +296,7 @@ protected:
         ASSERT_TRUE(pumpUntil([] { return SDL_GetKeyboardFocus() != nullptr; })) << "no keyboard focus";
     }
 
-    void run(const std::string& command)
-    {
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
     // Pumps (at most two seconds) until `seen` holds; answers whether it did.
     bool pumpUntil(const std::function<bool()>& seen)
@@ -363,6 +358,7 @@ TEST_F(WindowEvents, MouseSeenAtPumps)
     EXPECT_FALSE(window->mouseHit(SDL_BUTTON_LEFT));
 
     run("xdotool mouseup 3 mouseup 1");
-    ASSERT_TRUE(pumpUntil([&] { return !window->mouseDown(SDL_BUTTON_LEFT) && !window->mouseDown(SDL_BUTTON_RIGHT); }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !window->mouseDown(SDL_BUTTON_LEFT) && !window->mouseDown(SDL_BUTTON_RIGHT); }));
     EXPECT_FALSE(window->mouseHit(SDL_BUTTON_LEFT));
 }

@@ -39,7 +39,7 @@ glm::mat4 ruleRotation(glm::vec3 e, float roll)
 
 TEST(EulerRule, YawIsZPitchIsXLessAQuarterTurnRollIsGiven)
 {
-    const glm::vec3 cases[] = {{1.5707964f, 0, 0}, {0, 0, 0}, {0.3f, 0, 0}, {1.5707964f, 0, 0.8f},
+    const glm::vec3 cases[] = {{1.5707964f, 0, 0},    {0, 0, 0},          {0.3f, 0, 0}, {1.5707964f, 0, 0.8f},
                                {1.5707964f, 0.6f, 0}, {0.4f, -1.1f, 2.5f}};
     for (const glm::vec3& e : cases) {
         SCOPED_TRACE(::testing::Message() << "angles " << e.x << " " << e.y << " " << e.z);
@@ -69,7 +69,8 @@ TEST(CameraTest, SetPerspectiveElements)
     struct Case {
         float fov, width, height, near, far;
     };
-    for (const Case& c : {Case{60, 1024, 1024, 0.1f, 200}, Case{90, 1280, 720, 1, 10}, Case{35, 640, 480, 0.5f, 50}}) {
+    for (const Case& c :
+         {Case{60, 1024, 1024, 0.1f, 200}, Case{90, 1280, 720, 1, 10}, Case{35, 640, 480, 0.5f, 50}}) {
         SCOPED_TRACE(::testing::Message() << "fov " << c.fov);
         Camera camera;
         camera.setPerspective(c.fov, c.width, c.height, c.near, c.far);
@@ -147,8 +148,8 @@ TEST(CameraDeathTest, FieldOfViewMustBePositive)
 {
     EXPECT_EXIT(Camera(glm::vec3(0), glm::vec3(0), 0.0f, 0.1f, 100.0f), ::testing::ExitedWithCode(1),
                 "field of view must be greater than 0 radians, got 0");
-    EXPECT_EXIT(Camera(glm::vec3(0), glm::quat(1, 0, 0, 0), -1.0f, 0.1f, 100.0f), ::testing::ExitedWithCode(1),
-                "field of view must be greater than 0 radians, got -1");
+    EXPECT_EXIT(Camera(glm::vec3(0), glm::quat(1, 0, 0, 0), -1.0f, 0.1f, 100.0f),
+                ::testing::ExitedWithCode(1), "field of view must be greater than 0 radians, got -1");
     EXPECT_EXIT(Camera(glm::vec3(0), glm::vec3(0), NAN, 0.1f, 100.0f), ::testing::ExitedWithCode(1),
                 "field of view must be greater than 0 radians");
     EXPECT_EXIT(Camera().setPerspective(180, 1280, 720, 0.1f, 100), ::testing::ExitedWithCode(1),

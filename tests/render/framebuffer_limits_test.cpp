@@ -37,8 +37,8 @@ TEST(FramebufferLimitsDeathTest, SizesOutsideTheGLsLimitsEndTheProcess)
     GLContext gl;
     const int limit = sizeLimit();
     struct Case {
-        int width, height;     // of the framebuffer
-        FBOFormat entry;       // its one texture
+        int width, height; // of the framebuffer
+        FBOFormat entry;   // its one texture
         std::string message;
     };
     const std::string range = "must be 0 to " + std::to_string(limit) + " pixels each way, got ";

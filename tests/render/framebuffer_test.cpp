@@ -70,8 +70,9 @@ TEST_P(FramebufferTest, AttachesEveryEntryAndSelectsTheDrawBuffers)
         glGetIntegerv(GL_DRAW_BUFFER0 + i, &drawBuffer);
         EXPECT_EQ(drawBuffer, static_cast<GLint>(attachment)) << i;
     }
-    EXPECT_EQ(attachmentParameter(GL_COLOR_ATTACHMENT0 + config.colourCount, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE),
-              GL_NONE);
+    EXPECT_EQ(
+        attachmentParameter(GL_COLOR_ATTACHMENT0 + config.colourCount, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE),
+        GL_NONE);
     GLint drawBuffer = 0;
     glGetIntegerv(GL_DRAW_BUFFER0 + config.colourCount, &drawBuffer);
     EXPECT_EQ(drawBuffer, GL_NONE);
@@ -102,12 +103,17 @@ TEST_P(FramebufferTest, AttachesEveryEntryAndSelectsTheDrawBuffers)
 INSTANTIATE_TEST_SUITE_P(
     Configurations, FramebufferTest,
     ::testing::Values(
-        Configuration{"ShadowMap", {{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, 1024, 1024}}, 0, true, ""},
-        Configuration{"GBuffer", {kRGBA8, kRGB16F, kRGB16F, kRGBA8, kDepth24}, 4, true, "FBO: Set 4 draw buffers\n"},
+        Configuration{
+            "ShadowMap", {{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, 1024, 1024}}, 0, true, ""},
+        Configuration{
+            "GBuffer", {kRGBA8, kRGB16F, kRGB16F, kRGBA8, kDepth24}, 4, true, "FBO: Set 4 draw buffers\n"},
         Configuration{"TwoColours", {kRGBA8, kRGB16F}, 2, false, ""},
         Configuration{"OneColour", {kRGBA8}, 1, false, ""},
-        Configuration{"ColourAndDepth32F", {kRGBA8, {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 16, 8}},
-                      1, true, "FBO: Set 1 draw buffers\n"}),
+        Configuration{"ColourAndDepth32F",
+                      {kRGBA8, {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 16, 8}},
+                      1,
+                      true,
+                      "FBO: Set 1 draw buffers\n"}),
     [](const ::testing::TestParamInfo<Configuration>& info) { return std::string(info.param.name); });
 
 // Two outputs of one draw land in the two colour attachments; depth testing works.
@@ -116,16 +122,17 @@ TEST(Framebuffer, DrawsIntoEveryColourAttachment)
     GLContext gl(32, 32);
     const FBOFormat formats[] = {kRGBA8, kRGBA8, kDepth24};
     FBO fbo(16, 8, formats, 3);
-    ShaderProgram program("#ifdef VERTEX\n"
-                          "void main() {\n"
-                          "    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
-                          "    gl_Position = vec4(p * 2.0 - 1.0, 0.5, 1.0);\n"
-                          "}\n#endif\n"
-                          "#ifdef FRAGMENT\n"
-                          "layout(location = 0) out vec4 first;\n"
-                          "layout(location = 1) out vec4 second;\n"
-                          "void main() { first = vec4(1.0, 0.0, 0.0, 1.0); second = vec4(0.0, 0.0, 1.0, 1.0); }\n"
-                          "#endif\n");
+    ShaderProgram program(
+        "#ifdef VERTEX\n"
+        "void main() {\n"
+        "    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
+        "    gl_Position = vec4(p * 2.0 - 1.0, 0.5, 1.0);\n"
+        "}\n#endif\n"
+        "#ifdef FRAGMENT\n"
+        "layout(location = 0) out vec4 first;\n"
+        "layout(location = 1) out vec4 second;\n"
+        "void main() { first = vec4(1.0, 0.0, 0.0, 1.0); second = vec4(0.0, 0.0, 1.0, 1.0); }\n"
+        "#endif\n");
     ASSERT_TRUE(program.isUsable());
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
@@ -235,7 +242,8 @@ TEST(FramebufferDeathTest, TextureIndexOutOfRangeEndsTheProcess)
     FBO fbo(16, 8, formats, 2);
     EXPECT_EXIT(fbo.getTexture(2), ::testing::ExitedWithCode(1), "ERROR: Invalid texture index 2");
     EXPECT_EXIT(fbo.getTexture(-1), ::testing::ExitedWithCode(1), "ERROR: Invalid texture index -1");
-    EXPECT_EXIT(fbo.bindTexture(2, GL_TEXTURE0), ::testing::ExitedWithCode(1), "ERROR: Invalid texture index 2");
+    EXPECT_EXIT(fbo.bindTexture(2, GL_TEXTURE0), ::testing::ExitedWithCode(1),
+                "ERROR: Invalid texture index 2");
 }
 
 TEST(FramebufferDeathTest, IncompleteFramebufferEndsTheProcess)

@@ -77,7 +77,8 @@ protected:
     GLContext gl;
 };
 
-using Kinds = ::testing::Types<TextureKind, FramebufferKind, BufferKind, VertexArrayKind, ProgramKind, ShaderKind>;
+using Kinds =
+    ::testing::Types<TextureKind, FramebufferKind, BufferKind, VertexArrayKind, ProgramKind, ShaderKind>;
 TYPED_TEST_SUITE(GLObjectTest, Kinds);
 
 TYPED_TEST(GLObjectTest, DestructionDeletesTheObject)

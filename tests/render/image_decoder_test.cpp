@@ -95,7 +95,8 @@ Bytes ddsHeader(uint32_t width, uint32_t height, const char* fourCC, uint32_t bi
 // A DXT1 block of one 5:6:5 colour (all indices 0).
 void appendDxt1Block(Bytes& out, uint16_t colour)
 {
-    const uint8_t block[8] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), 0, 0, 0, 0, 0, 0};
+    const uint8_t block[8] = {
+        static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), 0, 0, 0, 0, 0, 0};
     out.insert(out.end(), block, block + 8);
 }
 
@@ -108,7 +109,8 @@ TEST(ImageDecoder, LosslessFormatsGiveTheStoredPixelsWithTheForcedChannels)
         const char* format;
         Writer write;
     } formats[] = {
-        {"png", [](stbi_write_func* f, void* c, int w, int h, int n, const void* p) {
+        {"png",
+         [](stbi_write_func* f, void* c, int w, int h, int n, const void* p) {
              return stbi_write_png_to_func(f, c, w, h, n, p, w * n);
          }},
         {"bmp", stbi_write_bmp_to_func},
@@ -160,8 +162,9 @@ TEST(ImageDecoder, JpegAndHdrDecode)
     const float radiance[2 * 3] = {1.0f, 4.0f, 0.25f, 0.0f, 0.5f, 1.0f};
     ASSERT_TRUE(stbi_write_hdr_to_func(appendTo, &hdr, 2, 1, 3, radiance));
     const auto mapped = [](float v) { return static_cast<int>(std::pow(v, 1 / 2.2f) * 255 + 0.5f); };
-    EXPECT_EQ(decodeOk(hdr, 3, 2, 1), (Bytes{255, 255, static_cast<uint8_t>(mapped(0.25f)), 0,
-                                             static_cast<uint8_t>(mapped(0.5f)), 255}));
+    EXPECT_EQ(
+        decodeOk(hdr, 3, 2, 1),
+        (Bytes{255, 255, static_cast<uint8_t>(mapped(0.25f)), 0, static_cast<uint8_t>(mapped(0.5f)), 255}));
     // Rows of 8 to 32767 pixels are written as runs.
     std::vector<float> ramp;
     for (int i = 0; i < 3 * 16 * 2; ++i)
@@ -184,8 +187,8 @@ Bytes psd(uint32_t width, uint32_t height, int channels, bool packed, const Byte
     for (uint32_t v : {height, width})
         for (int shift = 24; shift >= 0; shift -= 8)
             out.push_back(static_cast<uint8_t>(v >> shift));
-    out.insert(out.end(), {0, 8, 0, 3});           // depth, RGB
-    out.insert(out.end(), 12, 0);                 // empty mode data, resources, layers
+    out.insert(out.end(), {0, 8, 0, 3}); // depth, RGB
+    out.insert(out.end(), 12, 0);        // empty mode data, resources, layers
     out.insert(out.end(), {0, packed ? uint8_t{1} : uint8_t{0}});
     if (packed)
         out.insert(out.end(), height * channels * 2, 0); // row lengths

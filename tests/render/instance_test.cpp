@@ -58,8 +58,8 @@ TEST(InstanceTest, EulerFormFollowsTheEngineRule)
     const glm::vec3 e(0.4f, 0.9f, -0.3f);
     Instance turned(nullptr, nullptr, {0, 0, 0}, {1, 1, 1}, e);
     const glm::mat4 expected = glm::rotate(glm::mat4(1.0f), e.z, {0, 1, 0}) *
-                               glm::rotate(glm::mat4(1.0f), e.x - 1.5707964f, {1, 0, 0}) *
-                               glm::rotate(glm::mat4(1.0f), e.y, {0, 0, 1});
+        glm::rotate(glm::mat4(1.0f), e.x - 1.5707964f, {1, 0, 0}) *
+        glm::rotate(glm::mat4(1.0f), e.y, {0, 0, 1});
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             EXPECT_NEAR(turned.transformation[c][r], expected[c][r], 1e-5f) << c << "," << r;
@@ -72,8 +72,8 @@ TEST(InstanceTest, UnnormalisedOrientationIsUsedUnchanged)
     Instance instance(nullptr, nullptr, {1, 0, 0}, {1, 1, 1}, wobble);
     EXPECT_EQ(instance.getOrientation(), wobble);
     EXPECT_EQ(instance.transformation, glm::translate(glm::mat4(1.0f), {1, 0, 0}) * glm::mat4_cast(wobble));
-    EXPECT_NE(instance.transformation, glm::translate(glm::mat4(1.0f), {1, 0, 0}) *
-                                           glm::mat4_cast(glm::normalize(wobble)));
+    EXPECT_NE(instance.transformation,
+              glm::translate(glm::mat4(1.0f), {1, 0, 0}) * glm::mat4_cast(glm::normalize(wobble)));
 }
 
 TEST(InstanceTest, CopiesKeepPlacementAndRecomputeTheTransformation)

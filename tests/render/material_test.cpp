@@ -93,7 +93,8 @@ TEST_F(MaterialTest, NullPartsAreSkippedAndANullShaderIsWarnedOnce)
     ::testing::internal::CaptureStderr();
     noShader.bind(pipeline);
     noShader.bind(pipeline);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: Material 'ghost' has no shader: nothing bound\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "WARNING: Material 'ghost' has no shader: nothing bound\n");
     EXPECT_EQ(pipeline.shader, nullptr);
     EXPECT_EQ(pipeline.nextTextureUnit, 8);
     EXPECT_NE(boundOn(GL_TEXTURE8), colour->id());

@@ -28,9 +28,11 @@ GLuint compile(GLenum stage, const char* source)
 GLuint attributeProgram(const char* attributeDeclaration, const char* colour)
 {
     const std::string vertex = std::string("#version 330 core\n"
-                                           "layout(location = 0) in vec4 position;\n")
-        + attributeDeclaration + "\nout vec4 shown;\nvoid main() { gl_Position = position; shown = " + colour + "; }\n";
-    const char* fragment = "#version 330 core\nin vec4 shown;\nout vec4 colour;\nvoid main() { colour = shown; }\n";
+                                           "layout(location = 0) in vec4 position;\n") +
+        attributeDeclaration + "\nout vec4 shown;\nvoid main() { gl_Position = position; shown = " + colour +
+        "; }\n";
+    const char* fragment =
+        "#version 330 core\nin vec4 shown;\nout vec4 colour;\nvoid main() { colour = shown; }\n";
     const GLuint program = glCreateProgram();
     const GLuint vs = compile(GL_VERTEX_SHADER, vertex.c_str());
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
@@ -48,7 +50,8 @@ GLuint attributeProgram(const char* attributeDeclaration, const char* colour)
 TEST(Mesh, QuadCoversTheViewportWithTextureCoordinatesFromBottomLeft)
 {
     GLContext gl(64, 32);
-    const GLuint program = attributeProgram("layout(location = 3) in vec2 texcoord;", "vec4(texcoord, 0.0, 1.0)");
+    const GLuint program =
+        attributeProgram("layout(location = 3) in vec2 texcoord;", "vec4(texcoord, 0.0, 1.0)");
     glUseProgram(program);
     glEnable(GL_CULL_FACE); // the engine culls back faces: the quad must face forward
     glClearColor(0, 0, 1, 0);
@@ -146,7 +149,8 @@ TEST(MeshStore, LoadsEveryFileUnderItsBaseNameAndPrintsTimings)
     testing::internal::CaptureStdout();
     EXPECT_EQ(store.loadAssets(), 3);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(out, testing::MatchesRegex("(mesh = loadWavefrontObj\\(meshDir \\+ file\\) took [0-9]+ ms\n){3}"));
+    EXPECT_THAT(out,
+                testing::MatchesRegex("(mesh = loadWavefrontObj\\(meshDir \\+ file\\) took [0-9]+ ms\n){3}"));
 
     EXPECT_TRUE(store.exists("rock"));
     EXPECT_TRUE(store.exists("ship"));
@@ -182,7 +186,8 @@ TEST(MeshStoreDeathTest, MissingNamesAndDirectoriesAreFatal)
     EXPECT_FALSE(store.exists("nope"));
     EXPECT_FALSE(store.exists("nope")); // asking does not create an entry
     EXPECT_EXIT(store.get("nope"), ::testing::ExitedWithCode(1), "ERROR: Couldn't find mesh nope");
-    EXPECT_EXIT(store.loadAssets(), ::testing::ExitedWithCode(1), "ERROR: Couldn't open directory .*meshes/ for listing");
+    EXPECT_EXIT(store.loadAssets(), ::testing::ExitedWithCode(1),
+                "ERROR: Couldn't open directory .*meshes/ for listing");
 }
 
 } // namespace

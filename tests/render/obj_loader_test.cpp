@@ -51,7 +51,8 @@ TEST(ObjLoader, EqualCornersShareAVertexAndOthersSplit)
     EXPECT_EQ(smooth.vertices.size(), 4u);
     EXPECT_EQ(smooth.indices, (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
     // Flat: the second face's normal differs, so its corners get vertices of their own.
-    const ObjGeometry flat = parse(positions + "f 1/1/1 2/1/1 3/1/1\nf 3/1/2 2/1/2 4/1/2\nf 3/1/1 2/1/2 1//1\n");
+    const ObjGeometry flat =
+        parse(positions + "f 1/1/1 2/1/1 3/1/1\nf 3/1/2 2/1/2 4/1/2\nf 3/1/1 2/1/2 1//1\n");
     EXPECT_EQ(flat.vertices.size(), 7u);
     EXPECT_EQ(flat.indices, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 2, 4, 6}));
     EXPECT_EQ(flat.vertices[3].normal, glm::vec3(0, 0, -1));
@@ -66,8 +67,8 @@ TEST(ObjLoader, CornerFormsLeaveMissingAttributesZero)
         glm::vec3 normal;
     } cases[] = {
         {"f 1 2 3", {0, 0}, {0, 0, 0}},
-        {"f 1/1 2/1 3/1", {0.5f, 0.5f}, {0, 0, 0}},   // vt with three numbers keeps two
-        {"f 1/2 2/1 3/1", {0.25f, 0}, {0, 0, 0}},     // vt with one number
+        {"f 1/1 2/1 3/1", {0.5f, 0.5f}, {0, 0, 0}}, // vt with three numbers keeps two
+        {"f 1/2 2/1 3/1", {0.25f, 0}, {0, 0, 0}},   // vt with one number
         {"f 1//1 2//1 3//1", {0, 0}, {0, 0, 1}},
         {"f 1/1/1 2/1/1 3/1/1", {0.5f, 0.5f}, {0, 0, 1}},
     };
@@ -140,8 +141,8 @@ TEST(ObjLoader, APositionWithManyNormalsStillSharesEqualCorners)
         text += "v " + std::to_string(i) + " 1 0\nvn 0 0 " + std::to_string(i) + "\n";
     std::string faces;
     for (int i = 2; i < 42; ++i)
-        faces += "f 1//" + std::to_string(i) + " " + std::to_string(i) + "//" + std::to_string(i) + " "
-            + std::to_string(i + 1) + "//" + std::to_string(i) + "\n";
+        faces += "f 1//" + std::to_string(i) + " " + std::to_string(i) + "//" + std::to_string(i) + " " +
+            std::to_string(i + 1) + "//" + std::to_string(i) + "\n";
     const ObjGeometry once = parse(text + faces);
     EXPECT_EQ(once.vertices.size(), 120u);
     const ObjGeometry twice = parse(text + faces + faces);
@@ -168,9 +169,11 @@ TEST(ObjLoader, BrokenFilesNameFileLineAndReason)
     } cases[] = {
         {tri + "f 1 2 4\n", "t.obj:4: position index 4 is beyond the 3 positions of the file"},
         {tri + "f 1 2 3\nf 1 2 9\nf 1 2 7\n", "t.obj:5: position index 9 is beyond the 3 positions"},
-        {tri + "vt 0 0\nf 1/1 2/2 3/1\n", "t.obj:5: texture coordinate index 2 is beyond the 1 texture coordinates"},
+        {tri + "vt 0 0\nf 1/1 2/2 3/1\n",
+         "t.obj:5: texture coordinate index 2 is beyond the 1 texture coordinates"},
         {tri + "f 1//1 2//1 3//1\n", "t.obj:4: normal index 1 is beyond the 0 normals"},
-        {tri + "f -4 -2 -1\n", "t.obj:4: relative position index -4 in '-4' reaches before the first of the 3"},
+        {tri + "f -4 -2 -1\n",
+         "t.obj:4: relative position index -4 in '-4' reaches before the first of the 3"},
         {tri + "f 0 1 2\n", "t.obj:4: index 0 in '0' (indices start at 1)"},
         {tri + "f 1 2 99999999999\n", "t.obj:4: index '99999999999' is out of range"},
         {tri + "f 1 2\n", "t.obj:4: a face needs at least three corners, this one has 2"},

@@ -54,14 +54,14 @@ Light enabledLight(float tag, bool shadow)
     return light;
 }
 
-class PipelineTest : public SceneGL {};
+class PipelineTest : public SceneGL { };
 
 TEST_F(PipelineTest, TransformBlockHoldsTheCameraMatricesAndThePackedNormalMatrix)
 {
     Pipeline pipeline;
     Camera camera(glm::vec3(1, 2, 3), glm::vec3(1.2f, 0.3f, 0.7f), 1.0f, 0.5f, 50.0f);
-    pipeline.model = glm::translate(glm::mat4(1.0f), glm::vec3(4, 5, 6)) *
-                     glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4));
+    pipeline.model =
+        glm::translate(glm::mat4(1.0f), glm::vec3(4, 5, 6)) * glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4));
     pipeline.shader = shader("lit", scene_fixture::litShader());
     pipeline.shader->use();
     pipeline.updateMatrices(camera);
@@ -123,7 +123,8 @@ TEST_F(PipelineTest, ShadowLightTakesElementZeroAndOthersFollowInOrder)
     Pipeline pipeline;
     Light disabled = enabledLight(9, false);
     disabled.enabled = false;
-    const std::vector<Light> lights{enabledLight(1, false), disabled, enabledLight(2, true), enabledLight(3, false)};
+    const std::vector<Light> lights{enabledLight(1, false), disabled, enabledLight(2, true),
+                                    enabledLight(3, false)};
     pipeline.updateLights(lights);
 
     const std::vector<unsigned char> bytes = bufferBytes(pipeline.lightBufferId());
@@ -161,7 +162,8 @@ TEST_F(PipelineTest, LightsBeyondTheSeventhAreLeftOutWithOneWarning)
     pipeline.updateLights(lights);
     pipeline.updateLights(lights);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "WARNING: LightArray holds 7 lights besides the shadow light: 3 enabled lights left out\n");
+    EXPECT_EQ(err,
+              "WARNING: LightArray holds 7 lights besides the shadow light: 3 enabled lights left out\n");
 
     const std::vector<unsigned char> bytes = bufferBytes(pipeline.lightBufferId());
     EXPECT_EQ(element(bytes, 0).position.x, 100);
@@ -217,22 +219,24 @@ TEST_F(PipelineTest, NoUnitBeyondWhatTheGLOffersIsBound)
     pipeline.bindTexture(red, "tex");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(pipeline.nextTextureUnit, units);
-    EXPECT_EQ(err, "WARNING: Out of texture units (the GL offers " + std::to_string(units) +
-                       "): texture 'red' for 'tex' not bound\n");
+    EXPECT_EQ(err,
+              "WARNING: Out of texture units (the GL offers " + std::to_string(units) +
+                  "): texture 'red' for 'tex' not bound\n");
     EXPECT_NO_GL_ERROR(); // binding past the last unit would be GL_INVALID_ENUM
 }
 
 TEST_F(PipelineTest, CameraAndScreenUniforms)
 {
     Pipeline pipeline;
-    const std::string text = std::string("struct SceneCam { vec3 pos; float aspect; float near; float far; };\n"
-                                         "uniform SceneCam scenecam;\n"
-                                         "struct Size { float x; float y; };\n"
-                                         "struct Screen { Size size; };\n"
-                                         "uniform Screen screen;\n"
-                                         "#ifdef VERTEX\nvoid main() { gl_Position = vec4(scenecam.pos, scenecam.aspect"
-                                         " + scenecam.near + scenecam.far + screen.size.x + screen.size.y); }\n#endif\n"
-                                         "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n");
+    const std::string text =
+        std::string("struct SceneCam { vec3 pos; float aspect; float near; float far; };\n"
+                    "uniform SceneCam scenecam;\n"
+                    "struct Size { float x; float y; };\n"
+                    "struct Screen { Size size; };\n"
+                    "uniform Screen screen;\n"
+                    "#ifdef VERTEX\nvoid main() { gl_Position = vec4(scenecam.pos, scenecam.aspect"
+                    " + scenecam.near + scenecam.far + screen.size.x + screen.size.y); }\n#endif\n"
+                    "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n");
     Shader* s = shader("cam", text);
     pipeline.shader = s;
     s->use();

@@ -24,7 +24,10 @@ namespace {
 // A renderable the scene must pass over.
 class Hidden : public Renderable {
 public:
-    explicit Hidden(Material* material) : material(material) {}
+    explicit Hidden(Material* material)
+        : material(material)
+    {
+    }
     void render() override { ++renders; }
     Material* getRenderMaterial() override { return material; }
     const glm::mat4* getRenderTransformation() override { return &transformation; }
@@ -330,7 +333,7 @@ TEST_F(ScriptSceneTest, ScriptBuiltSceneDrawsTwoMaterialsThreeInstancesTwoLights
         addSceneMapEntry $scenemap main $scene
         set scene
     )tcl",
-                                   "_p_Scene");
+                                 "_p_Scene");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scenes.at("main"), scene);
     script_handles::withdraw(&scenes);
@@ -389,8 +392,8 @@ TEST_F(ScriptSceneTest, ConstructorOverloadsFollowTheSecondOrFifthArgument)
 
     eval("delete_Camera " + handle(quaternionCamera, "_p_Camera") + "; delete_Camera " +
          handle(eulerCamera, "_p_Camera") + "; delete_Renderable " + handle(byQuat, "_p_Instance") +
-         "; delete_Instance " + handle(byEuler, "_p_Instance") + "; delete_Light " + handle(plain, "_p_Light") +
-         "; delete_Light " + handle(full, "_p_Light"));
+         "; delete_Instance " + handle(byEuler, "_p_Instance") + "; delete_Light " +
+         handle(plain, "_p_Light") + "; delete_Light " + handle(full, "_p_Light"));
 }
 
 } // namespace

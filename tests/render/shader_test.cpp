@@ -46,16 +46,17 @@ std::string solidShader(const char* colour)
                        "#ifdef FRAGMENT\n"
                        "uniform float p_unused;\n"
                        "layout(location = 0) out vec4 colour;\n"
-                       "void main() { colour = ")
-        + colour + "; }\n#endif\n";
+                       "void main() { colour = ") +
+        colour + "; }\n#endif\n";
 }
 
 const char* const kBrokenFragment = "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
                                     "#ifdef FRAGMENT\nvoid main() { this is not glsl; }\n#endif\n";
 
 // Both stages compile, but the vertex stage has no main: only the link fails.
-const char* const kUnlinkable = "#ifdef VERTEX\nvoid helper() {}\n#endif\n"
-                                "#ifdef FRAGMENT\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n#endif\n";
+const char* const kUnlinkable =
+    "#ifdef VERTEX\nvoid helper() {}\n#endif\n"
+    "#ifdef FRAGMENT\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n#endif\n";
 
 class ShaderTest : public ::testing::Test {
 protected:
@@ -158,9 +159,10 @@ TEST_F(ShaderTest, PreprocessorScriptRunsOnceUntilItsOwnerDestroysIt)
 TEST_F(ShaderTest, CompilerWarningsAreLoggedPerStageAndTheShaderLoads)
 {
     // An unknown extension asked for with "warn" is a warning, not an error.
-    dir.write("shaders/warn.glsl", "#ifdef VERTEX\n#extension GL_BRASK_vertex_only : warn\n#endif\n"
-                                   "#ifdef FRAGMENT\n#extension GL_BRASK_fragment_only : warn\n#endif\n"
-                                   + solidShader("vec4(0.0, 1.0, 0.0, 1.0)"));
+    dir.write("shaders/warn.glsl",
+              "#ifdef VERTEX\n#extension GL_BRASK_vertex_only : warn\n#endif\n"
+              "#ifdef FRAGMENT\n#extension GL_BRASK_fragment_only : warn\n#endif\n" +
+                  solidShader("vec4(0.0, 1.0, 0.0, 1.0)"));
     ShaderMap map;
     ::testing::internal::CaptureStderr();
     ShaderProgram* program = map.loadFile("warn.glsl");
@@ -207,7 +209,8 @@ TEST_F(ShaderTest, ForcedReloadRecompilesAndReportsTheFileTime)
     map.reloadShaders(true);
     const std::string err = ::testing::internal::GetCapturedStderr();
 
-    const std::string expected = "Reload: shaders/a.glsl last modified: " + std::to_string(shader->file.getLastModified());
+    const std::string expected =
+        "Reload: shaders/a.glsl last modified: " + std::to_string(shader->file.getLastModified());
     EXPECT_THAT(err, HasSubstr(expected + "\n"));
     EXPECT_THAT(err, HasSubstr("process_shader: shaders/a.glsl"));
     EXPECT_TRUE(shader->uniformLocations.empty());
@@ -227,7 +230,8 @@ TEST_F(ShaderTest, EditedFileIsRecompiledOnReload)
     writeNewer("a.glsl", solidShader("vec4(0.0, 1.0, 0.0, 1.0)"));
     ::testing::internal::CaptureStderr();
     map.reloadShaders();
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Reload: shaders/a.glsl last modified: "));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("Reload: shaders/a.glsl last modified: "));
     EXPECT_EQ(drawWith(*shader->program), kGreen);
 }
 
@@ -286,7 +290,8 @@ TEST_F(ShaderTest, SetParametersUploadsOnlyPrefixedNamesOfThreeOrMoreCharacters)
     dir.write("shaders/params.glsl",
               "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
               "#ifdef FRAGMENT\n"
-              "uniform float p_time; uniform float p_beat; uniform float p_; uniform float q_x; uniform float time;\n"
+              "uniform float p_time; uniform float p_beat; uniform float p_; uniform float q_x; uniform "
+              "float time;\n"
               "out vec4 colour;\n"
               "void main() { colour = vec4(p_time + p_beat, p_, q_x, time); }\n"
               "#endif\n");
@@ -297,7 +302,7 @@ TEST_F(ShaderTest, SetParametersUploadsOnlyPrefixedNamesOfThreeOrMoreCharacters)
     glUseProgram(id);
 
     const ParameterMap params{{"p_time", 1.5f}, {"p_beat", 2.5f}, {"p_", 7.0f},
-                              {"q_x", 8.0f}, {"time", 9.0f}, {"p_absent", 4.0f}};
+                              {"q_x", 8.0f},    {"time", 9.0f},   {"p_absent", 4.0f}};
     shader->setParameters(params);
     EXPECT_NO_GL_ERROR();
 
@@ -332,8 +337,8 @@ TEST_F(ShaderTest, AbsentUniformIsCachedAsMinusOne)
 
 TEST_F(ShaderTest, PathReachesProcessShaderAsOneWordWhateverItHolds)
 {
-    const char* const names[] = {"open{brace.glsl", "close}brace.glsl", "with space.glsl", "dollar$[cmd].glsl",
-                                 "back\\slash.glsl"};
+    const char* const names[] = {"open{brace.glsl", "close}brace.glsl", "with space.glsl",
+                                 "dollar$[cmd].glsl", "back\\slash.glsl"};
     ShaderMap map;
     for (const char* name : names) {
         dir.write(std::string("shaders/") + name, solidShader("vec4(1.0)"));
@@ -364,7 +369,9 @@ proc process_shader {path} {
     ::testing::internal::CaptureStderr();
     map.reloadShaders(true);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(err, HasSubstr("Preprocessing shaders/a.glsl failed: cannot include lights.glsl\n    while executing"));
+    EXPECT_THAT(
+        err,
+        HasSubstr("Preprocessing shaders/a.glsl failed: cannot include lights.glsl\n    while executing"));
     EXPECT_THAT(err, HasSubstr("(procedure \"process_shader\" line 2)"));
     EXPECT_THAT(err, HasSubstr("Reload: shaders/a.glsl compilation failed\n"));
     EXPECT_THAT(err, Not(HasSubstr("GLSL:"))); // the message never reached the compiler
@@ -425,7 +432,8 @@ TEST_F(ShaderTest, BrokenPreprocessorScriptIsReportedWithItsLine)
     // Without process_shader every shader fails to preprocess.
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(preprocessor.process("shaders/a.glsl").has_value());
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("invalid command name \"process_shader\""));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("invalid command name \"process_shader\""));
 }
 
 TEST_F(ShaderTest, EmptyScriptResultIsAnEmptyText)
@@ -459,7 +467,8 @@ TEST_F(ShaderDeathTest, ScriptErrorAtFirstLoadEndsTheProcess)
     dir.write("shaders/a.glsl", solidShader("vec4(1.0)"));
     ShaderMap map;
     EXPECT_EXIT(map.loadFile("a.glsl"), ::testing::ExitedWithCode(1),
-                "Preprocessing shaders/a.glsl failed: no such include(.|\n)*ERROR: Couldn't compile shader 'shaders/a.glsl'");
+                "Preprocessing shaders/a.glsl failed: no such include(.|\n)*ERROR: Couldn't compile shader "
+                "'shaders/a.glsl'");
 }
 
 TEST_F(ShaderDeathTest, UnknownBaseNameEndsTheProcess)

@@ -56,9 +56,11 @@ TEST_F(TextureTest, FlipsRowsAroundTheMiddle)
         for (bool flip : {true, false}) {
             SCOPED_TRACE("height " + std::to_string(height) + (flip ? " flipped" : " unflipped"));
             const int width = 3;
-            const std::vector<uint8_t> image = writeImage(dir, "rows.tga", width, height, 4, [](int x, int y) {
-                return std::vector<uint8_t>{static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 20), 7, 255};
-            });
+            const std::vector<uint8_t> image =
+                writeImage(dir, "rows.tga", width, height, 4, [](int x, int y) {
+                    return std::vector<uint8_t>{static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 20), 7,
+                                                255};
+                });
             Texture texture(flip, false, GL_RGBA, "rows.tga");
             EXPECT_EQ(texture.name, "rows");
             EXPECT_EQ(texture.width, width);
@@ -83,7 +85,8 @@ TEST_F(TextureTest, ThreeChannelImagesOfAnyWidthUploadIntact)
             SCOPED_TRACE(std::string(file) + " width " + std::to_string(width));
             const int height = 3;
             const std::vector<uint8_t> image = writeImage(dir, file, width, height, 3, [](int x, int y) {
-                return std::vector<uint8_t>{static_cast<uint8_t>(x * 30 + 1), static_cast<uint8_t>(y * 40 + 2),
+                return std::vector<uint8_t>{static_cast<uint8_t>(x * 30 + 1),
+                                            static_cast<uint8_t>(y * 40 + 2),
                                             static_cast<uint8_t>(x + y + 3)};
             });
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -164,13 +167,15 @@ TEST_F(TextureTest, DestructionFreesTheGLTexture)
 
 TEST_F(TextureTest, StoreLoadsEveryImageAsMipmappedSrgb)
 {
-    writeImage(dir, "textures/stone.tga", 8, 4, 4, [](int, int) { return std::vector<uint8_t>{9, 9, 9, 255}; });
+    writeImage(dir, "textures/stone.tga", 8, 4, 4, [](int, int) {
+        return std::vector<uint8_t>{9, 9, 9, 255};
+    });
     writeImage(dir, "textures/stone.bmp", 16, 2, 3, [](int, int) { return std::vector<uint8_t>{9, 9, 9}; });
     writeImage(dir, "textures/wood.tga", 4, 4, 3, [](int, int) { return std::vector<uint8_t>{5, 6, 7}; });
     std::vector<std::string> listing;
     fsys::listDirectoryFiles("textures/", listing);
-    const bool bmpLast = std::find(listing.begin(), listing.end(), "stone.bmp")
-        > std::find(listing.begin(), listing.end(), "stone.tga");
+    const bool bmpLast = std::find(listing.begin(), listing.end(), "stone.bmp") >
+        std::find(listing.begin(), listing.end(), "stone.tga");
 
     TextureStore store;
     EXPECT_EQ(store.loadTextureAssets(), 3);

@@ -305,7 +305,7 @@ TEST_F(PlayerTest, AddKeepsAPresentValueAndRemoveWarnsWhenAbsent)
     ::testing::internal::CaptureStderr();
     player.removeParameter("nothere");
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-        HasSubstr("WARNING: Trying to remove non-existent parameter nothere"));
+                HasSubstr("WARNING: Trying to remove non-existent parameter nothere"));
     EXPECT_EQ(own.size(), 1u);
 
     player.removeParameter("glow");
@@ -350,7 +350,10 @@ TEST_F(PlayerTest, LoadingNullDetachesTheDemo)
     ::testing::internal::CaptureStderr();
     player.loadDemo(nullptr);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(err, HasSubstr("WARNING: Loading a NULL demo to DemoPlayer\nDemoPlayer: loaded demo 0x0000000000000000\n"));
+    EXPECT_THAT(
+        err,
+        HasSubstr(
+            "WARNING: Loading a NULL demo to DemoPlayer\nDemoPlayer: loaded demo 0x0000000000000000\n"));
     EXPECT_EQ(player.getCurrentDemo(), nullptr);
 
     song->latency = 0.0;
@@ -367,7 +370,8 @@ TEST_F(PlayerTest, LoadDemoLogsTheAddressAndPlayStartsTheSong)
     ::testing::internal::CaptureStderr();
     player.loadDemo(demo.get());
     char expected[64];
-    std::snprintf(expected, sizeof expected, "DemoPlayer: loaded demo 0x%016lx\n", reinterpret_cast<unsigned long>(demo.get()));
+    std::snprintf(expected, sizeof expected, "DemoPlayer: loaded demo 0x%016lx\n",
+                  reinterpret_cast<unsigned long>(demo.get()));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
     song->latency = 0.0;
     player.play();
@@ -606,9 +610,9 @@ namespace {
 // Shown over the window so that it hands over its events, as the editor does.
 class EventTaker : public WindowOverlay {
 public:
-    void handleEvent(const SDL_Event&) override {}
-    void beginFrame() override {}
-    void drawOverlay() override {}
+    void handleEvent(const SDL_Event&) override { }
+    void beginFrame() override { }
+    void drawOverlay() override { }
     bool wantsKeyboard() const override { return typing; }
     bool typing = false;
 };
@@ -690,14 +694,12 @@ TEST_F(PlayerTest, TransportKeysAreTakenAsEventsEvenWhenTappedWithinAFrame)
         double row; // audible afterwards
     };
     const Step steps[] = {
-        {SDL_SCANCODE_RIGHT, KMOD_NONE, 8.0},     // a beat
-        {SDL_SCANCODE_RIGHT, KMOD_LSHIFT, 40.0},  // a pattern
-        {SDL_SCANCODE_DOWN, KMOD_NONE, 41.0},     // a row while paused
-        {SDL_SCANCODE_UP, KMOD_NONE, 40.0},
-        {SDL_SCANCODE_LEFT, KMOD_NONE, 32.0},
-        {SDL_SCANCODE_RIGHT, KMOD_LCTRL, 32.0},   // the editor's: no jump
-        {SDL_SCANCODE_END, KMOD_NONE, 95.0},
-        {SDL_SCANCODE_HOME, KMOD_NONE, 0.0},
+        {SDL_SCANCODE_RIGHT, KMOD_NONE, 8.0},    // a beat
+        {SDL_SCANCODE_RIGHT, KMOD_LSHIFT, 40.0}, // a pattern
+        {SDL_SCANCODE_DOWN, KMOD_NONE, 41.0},    // a row while paused
+        {SDL_SCANCODE_UP, KMOD_NONE, 40.0},      {SDL_SCANCODE_LEFT, KMOD_NONE, 32.0},
+        {SDL_SCANCODE_RIGHT, KMOD_LCTRL, 32.0}, // the editor's: no jump
+        {SDL_SCANCODE_END, KMOD_NONE, 95.0},     {SDL_SCANCODE_HOME, KMOD_NONE, 0.0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(SDL_GetScancodeName(step.key));
@@ -793,5 +795,6 @@ TEST_F(PlayerTest, ClosingWithUnsavedEditsWritesTheRecoveryFileAndSaysWhere)
     EXPECT_THAT(log, HasSubstr("Unsaved sync track edits written to data/sync/src/unsaved-"));
     EXPECT_THAT(readText(recovered[0]), HasSubstr("# track fade"));
     EXPECT_THAT(readText(recovered[0]), HasSubstr("8\t0.5\tsmooth"));
-    EXPECT_FALSE(std::filesystem::exists("data/sync/trak_fade.track")) << "nothing saved behind the author's back";
+    EXPECT_FALSE(std::filesystem::exists("data/sync/trak_fade.track"))
+        << "nothing saved behind the author's back";
 }

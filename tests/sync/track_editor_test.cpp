@@ -75,30 +75,51 @@ TEST(TrackEditor, EditsUndoAndRedoStepByStep)
     const Keys a0 = {{0, 1.0f, L}, {8, 2.0f, S}};
     const Keys b0 = {{4, 5.0f, R}};
     const std::vector<Edit> edits = {
-        {"set a new key between two", [](TrackEditor& e) { return e.setKey(0, 4, 1.5f, M); },
-         {{0, 1.0f, L}, {4, 1.5f, M}, {8, 2.0f, S}}, b0},
-        {"replace a key's value and type", [](TrackEditor& e) { return e.setKey(0, 4, -3.0f, S); },
-         {{0, 1.0f, L}, {4, -3.0f, S}, {8, 2.0f, S}}, b0},
-        {"cycle step to linear", [](TrackEditor& e) { return e.cycleInterpolation(0, 4); },
-         {{0, 1.0f, L}, {4, -3.0f, L}, {8, 2.0f, S}}, b0},
-        {"cycle ramp back to step", [](TrackEditor& e) { return e.cycleInterpolation(1, 4); },
-         {{0, 1.0f, L}, {4, -3.0f, L}, {8, 2.0f, S}}, {{4, 5.0f, S}}},
-        {"copy rows 0..4 of both, paste at row 16", [](TrackEditor& e) {
+        {"set a new key between two",
+         [](TrackEditor& e) { return e.setKey(0, 4, 1.5f, M); },
+         {{0, 1.0f, L}, {4, 1.5f, M}, {8, 2.0f, S}},
+         b0},
+        {"replace a key's value and type",
+         [](TrackEditor& e) { return e.setKey(0, 4, -3.0f, S); },
+         {{0, 1.0f, L}, {4, -3.0f, S}, {8, 2.0f, S}},
+         b0},
+        {"cycle step to linear",
+         [](TrackEditor& e) { return e.cycleInterpolation(0, 4); },
+         {{0, 1.0f, L}, {4, -3.0f, L}, {8, 2.0f, S}},
+         b0},
+        {"cycle ramp back to step",
+         [](TrackEditor& e) { return e.cycleInterpolation(1, 4); },
+         {{0, 1.0f, L}, {4, -3.0f, L}, {8, 2.0f, S}},
+         {{4, 5.0f, S}}},
+        {"copy rows 0..4 of both, paste at row 16",
+         [](TrackEditor& e) {
              e.copy({0, 1, 0, 4});
              return e.paste(0, 16);
          },
-         {{0, 1.0f, L}, {4, -3.0f, L}, {8, 2.0f, S}, {16, 1.0f, L}, {20, -3.0f, L}}, {{4, 5.0f, S}, {20, 5.0f, S}}},
-        {"insert 2 rows at row 4 of a only", [](TrackEditor& e) { return e.insertRows(0, 0, 4, 2); },
-         {{0, 1.0f, L}, {6, -3.0f, L}, {10, 2.0f, S}, {18, 1.0f, L}, {22, -3.0f, L}}, {{4, 5.0f, S}, {20, 5.0f, S}}},
+         {{0, 1.0f, L}, {4, -3.0f, L}, {8, 2.0f, S}, {16, 1.0f, L}, {20, -3.0f, L}},
+         {{4, 5.0f, S}, {20, 5.0f, S}}},
+        {"insert 2 rows at row 4 of a only",
+         [](TrackEditor& e) { return e.insertRows(0, 0, 4, 2); },
+         {{0, 1.0f, L}, {6, -3.0f, L}, {10, 2.0f, S}, {18, 1.0f, L}, {22, -3.0f, L}},
+         {{4, 5.0f, S}, {20, 5.0f, S}}},
         {"remove rows 5..10 of both: the key at 6 and 10 go, the rest moves up",
          [](TrackEditor& e) { return e.removeRows(0, 1, 5, 6); },
-         {{0, 1.0f, L}, {12, 1.0f, L}, {16, -3.0f, L}}, {{4, 5.0f, S}, {14, 5.0f, S}}},
-        {"cut rows 10..20 of b", [](TrackEditor& e) { return e.cut({1, 1, 10, 20}); },
-         {{0, 1.0f, L}, {12, 1.0f, L}, {16, -3.0f, L}}, {{4, 5.0f, S}}},
-        {"paste the cut column into a at row 0: rows 0..10 replaced", [](TrackEditor& e) { return e.paste(0, 0); },
-         {{4, 5.0f, S}, {12, 1.0f, L}, {16, -3.0f, L}}, {{4, 5.0f, S}}},
-        {"delete a key", [](TrackEditor& e) { return e.deleteKey(0, 12); },
-         {{4, 5.0f, S}, {16, -3.0f, L}}, {{4, 5.0f, S}}},
+         {{0, 1.0f, L}, {12, 1.0f, L}, {16, -3.0f, L}},
+         {{4, 5.0f, S}, {14, 5.0f, S}}},
+        {"cut rows 10..20 of b",
+         [](TrackEditor& e) {
+             return e.cut({1, 1, 10, 20});
+         },
+         {{0, 1.0f, L}, {12, 1.0f, L}, {16, -3.0f, L}},
+         {{4, 5.0f, S}}},
+        {"paste the cut column into a at row 0: rows 0..10 replaced",
+         [](TrackEditor& e) { return e.paste(0, 0); },
+         {{4, 5.0f, S}, {12, 1.0f, L}, {16, -3.0f, L}},
+         {{4, 5.0f, S}}},
+        {"delete a key",
+         [](TrackEditor& e) { return e.deleteKey(0, 12); },
+         {{4, 5.0f, S}, {16, -3.0f, L}},
+         {{4, 5.0f, S}}},
     };
 
     std::vector<std::pair<Keys, Keys>> states = {{a0, b0}};
@@ -189,7 +210,8 @@ TEST(TrackEditor, SaveWritesBothFilesWithTheSameKeys)
     EXPECT_EQ(editor.save(errors), 1);
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_FALSE(editor.dirty());
-    EXPECT_FALSE(std::filesystem::exists(dir.str("trak_untouched.track"))) << "only changed tracks are written";
+    EXPECT_FALSE(std::filesystem::exists(dir.str("trak_untouched.track")))
+        << "only changed tracks are written";
 
     const Keys keys = editor.track(0).keys;
     EXPECT_EQ(show(loadTrackFile(dir.str("trak_fade.track"))), show(keys));
@@ -197,7 +219,8 @@ TEST(TrackEditor, SaveWritesBothFilesWithTheSameKeys)
     EXPECT_TRUE(sameKeys(loadTrackFile(dir.str("trak_fade.track")), keys));
     EXPECT_TRUE(sameKeys(loadTextFile(dir.str("src/fade.txt")), keys));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_THAT(entry.path().string(), ::testing::Not(HasSubstr(".tmp-"))) << "temporary file left behind";
+        EXPECT_THAT(entry.path().string(), ::testing::Not(HasSubstr(".tmp-")))
+            << "temporary file left behind";
 
     // The file coming back through live reload is our own save: nothing changes.
     EXPECT_TRUE(editor.reloadTrack(0, loadTrackFile(dir.str("trak_fade.track"))));

@@ -70,7 +70,10 @@ TEST(SyncTrackValue, InterpolationTable)
         {"linear last key", {{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, 10.0, 1.0f},
         {"after the last key", {{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, 12.5, 1.0f},
         {"before the first key", {{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, -3.0, 0.0f},
-        {"before a first key that is not zero", {{4, 7, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, 1.0, 7.0f},
+        {"before a first key that is not zero",
+         {{4, 7, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}},
+         1.0,
+         7.0f},
         {"smooth middle", {{0, 0, SYNC_KEY_SMOOTH}, {10, 1, SYNC_KEY_LINEAR}}, 5.0, 0.5f},
         {"smooth quarter", {{0, 0, SYNC_KEY_SMOOTH}, {10, 1, SYNC_KEY_LINEAR}}, 2.5, 0.15625f},
         {"ramp middle", {{0, 0, SYNC_KEY_RAMP}, {10, 1, SYNC_KEY_LINEAR}}, 5.0, 0.25f},
@@ -78,8 +81,14 @@ TEST(SyncTrackValue, InterpolationTable)
         {"step start", {{0, 0, SYNC_KEY_STEP}, {10, 1, SYNC_KEY_LINEAR}}, 0.0, 0.0f},
         {"step just before the next key", {{0, 0, SYNC_KEY_STEP}, {10, 1, SYNC_KEY_LINEAR}}, 9.999, 0.0f},
         {"step at the next key", {{0, 0, SYNC_KEY_STEP}, {10, 1, SYNC_KEY_LINEAR}}, 10.0, 1.0f},
-        {"fractional row picks the floored segment", {{4, 0, SYNC_KEY_LINEAR}, {8, 8, SYNC_KEY_LINEAR}}, 4.75, 1.5f},
-        {"segment chosen among many", {{0, 0, SYNC_KEY_STEP}, {4, 10, SYNC_KEY_LINEAR}, {8, 20, SYNC_KEY_STEP}, {12, 0, SYNC_KEY_STEP}}, 6.0, 15.0f},
+        {"fractional row picks the floored segment",
+         {{4, 0, SYNC_KEY_LINEAR}, {8, 8, SYNC_KEY_LINEAR}},
+         4.75,
+         1.5f},
+        {"segment chosen among many",
+         {{0, 0, SYNC_KEY_STEP}, {4, 10, SYNC_KEY_LINEAR}, {8, 20, SYNC_KEY_STEP}, {12, 0, SYNC_KEY_STEP}},
+         6.0,
+         15.0f},
         {"negative rows", {{-8, -2, SYNC_KEY_LINEAR}, {-4, 2, SYNC_KEY_LINEAR}}, -6.5, -0.5f},
         {"one key, before it", {{3, 2.5f, SYNC_KEY_LINEAR}}, -100.0, 2.5f},
         {"one key, on it", {{3, 2.5f, SYNC_KEY_LINEAR}}, 3.0, 2.5f},
@@ -88,8 +97,14 @@ TEST(SyncTrackValue, InterpolationTable)
         {"no keys", {}, 5.0, 0.0f},
         {"row beyond 32 bits", {{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, 1e300, 1.0f},
         {"row far below", {{0, 0, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, -1e300, 0.0f},
-        {"NaN row holds the first key", {{0, 4, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}}, double(nan), 4.0f},
-        {"rows at the ends of the range", {{INT_MIN, 0, SYNC_KEY_LINEAR}, {INT_MAX, 1, SYNC_KEY_LINEAR}}, 0.0, 0.5f},
+        {"NaN row holds the first key",
+         {{0, 4, SYNC_KEY_LINEAR}, {10, 1, SYNC_KEY_LINEAR}},
+         double(nan),
+         4.0f},
+        {"rows at the ends of the range",
+         {{INT_MIN, 0, SYNC_KEY_LINEAR}, {INT_MAX, 1, SYNC_KEY_LINEAR}},
+         0.0,
+         0.5f},
     };
     for (const Case& c : cases) {
         TestTrack t(c.keys);
@@ -116,10 +131,12 @@ TEST(SyncTrackValue, UnknownKeyTypeGivesZeroAndWarnsOncePerTrack)
 TEST(SyncKeySearch, ExactMatchOrInsertionPoint)
 {
     TestTrack t({{2, 0, 0}, {5, 0, 0}, {9, 0, 0}, {14, 0, 0}});
-    struct Case { int row; int expected; };
+    struct Case {
+        int row;
+        int expected;
+    };
     const Case cases[] = {
-        {2, 0}, {5, 1}, {9, 2}, {14, 3},
-        {0, -1}, {3, -2}, {6, -3}, {10, -4}, {20, -5},
+        {2, 0}, {5, 1}, {9, 2}, {14, 3}, {0, -1}, {3, -2}, {6, -3}, {10, -4}, {20, -5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sync_key_search(&t.track, c.row), c.expected) << c.row;
@@ -199,7 +216,7 @@ TEST(SyncTrackCursor, FollowingTheCursorGivesWhatBisectionGives)
         {"backward a whole row at a time", stepping(last + 2, first - 2, -1.0)},
         {"jumping about", jumps},
         {"from one end to the other and back",
-            {double(last), double(first), double(last), last + 100.0, first - 100.0, double(first), last - 0.5}},
+         {double(last), double(first), double(last), last + 100.0, first - 100.0, double(first), last - 0.5}},
         {"out of range and not a number", {0.0, inf, -inf, 1e30, 0.0, std::nan(""), 3.5, -1e30, 5.0}},
     };
 
@@ -209,7 +226,8 @@ TEST(SyncTrackCursor, FollowingTheCursorGivesWhatBisectionGives)
         SyncTrack bisected{"bisected", keys};
         for (const double row : c.rows) {
             bisected.cursor = INT_MIN; // no hint: bisect every time
-            ASSERT_EQ(bitsOf(sync_track_value(&followed, row)), bitsOf(sync_track_value(&bisected, row))) << row;
+            ASSERT_EQ(bitsOf(sync_track_value(&followed, row)), bitsOf(sync_track_value(&bisected, row)))
+                << row;
             if (std::abs(row) < 1e9) { // a row the test can convert as the track does
                 const int irow = int(std::floor(row));
                 ASSERT_EQ(sync_key_floor(&followed, irow), floorByScan(keys, irow)) << row;
@@ -223,8 +241,11 @@ TEST(SyncTrackCursor, FollowingTheCursorGivesWhatBisectionGives)
 // lead it astray, nor out of the keys.
 TEST(SyncTrackCursor, ReplacedKeysAreFollowedAtOnce)
 {
-    SyncTrack track{"edited", {{0, 0, SYNC_KEY_LINEAR}, {10, 10, SYNC_KEY_LINEAR}, {20, 20, SYNC_KEY_LINEAR},
-                                  {30, 30, SYNC_KEY_STEP}}};
+    SyncTrack track{"edited",
+                    {{0, 0, SYNC_KEY_LINEAR},
+                     {10, 10, SYNC_KEY_LINEAR},
+                     {20, 20, SYNC_KEY_LINEAR},
+                     {30, 30, SYNC_KEY_STEP}}};
     EXPECT_EQ(sync_track_value(&track, 25.0), 25.0f);
     EXPECT_EQ(track.cursor, 2);
 
@@ -244,8 +265,10 @@ TEST(SyncTrackCursor, ReplacedKeysAreFollowedAtOnce)
 TEST(SyncTrackFile, SaveAndLoadKeepEveryFieldAndSignExtendTheType)
 {
     TempDir dir;
-    std::vector<SyncKey> keys = {{-5, -1.25f, SYNC_KEY_STEP}, {0, 0.5f, SYNC_KEY_LINEAR},
-                                 {7, 3e8f, SYNC_KEY_SMOOTH}, {1000000, -0.0f, SYNC_KEY_RAMP}};
+    std::vector<SyncKey> keys = {{-5, -1.25f, SYNC_KEY_STEP},
+                                 {0, 0.5f, SYNC_KEY_LINEAR},
+                                 {7, 3e8f, SYNC_KEY_SMOOTH},
+                                 {1000000, -0.0f, SYNC_KEY_RAMP}};
     TestTrack source(keys);
     const std::string path = dir.str("t.track");
     ASSERT_EQ(sync_save_track_file(&source.track, path.c_str()), 0);

@@ -34,8 +34,8 @@ int runTool(const std::string& arguments, const std::string& errPath)
 
 TEST(TrackText, ParsesKeysCommentsAndBlankLines)
 {
-    const TrackText parsed = parseTrackText("# header\n\n  0 0 step  # trailing\n4\t-1.5e1 linear\n8 2 smooth\r\n12 .5 ramp",
-        "keys.txt");
+    const TrackText parsed = parseTrackText(
+        "# header\n\n  0 0 step  # trailing\n4\t-1.5e1 linear\n8 2 smooth\r\n12 .5 ramp", "keys.txt");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     ASSERT_EQ(parsed.keys.size(), 4u);
     EXPECT_EQ(parsed.keys[1].row, 4);
@@ -80,8 +80,8 @@ TEST(TrackText, MalformedLinesNameFileAndLine)
 TEST(TrackText, TinyValuesReadAsTheNearestFloatAndComeBackFromTheirText)
 {
     // Subnormal floats (strtof flags them with ERANGE) and an underflow to zero.
-    const TrackText parsed = parseTrackText("0 0x1p-149 step\n1 1e-45 step\n2 -1.17549421e-38 linear\n3 1e-50 ramp\n",
-        "tiny.txt");
+    const TrackText parsed =
+        parseTrackText("0 0x1p-149 step\n1 1e-45 step\n2 -1.17549421e-38 linear\n3 1e-50 ramp\n", "tiny.txt");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     ASSERT_EQ(parsed.keys.size(), 4u);
     EXPECT_EQ(parsed.keys[0].value, 0x1p-149f);

@@ -16,30 +16,29 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage:\n"
-    "  tracktool compile KEYS.txt OUT.track   write a track file from a key list\n"
-    "  tracktool dump IN.track [KEYS.txt]     write a track file back as a key list\n"
-    "                                         (to standard output without KEYS.txt)\n"
-    "  tracktool value IN.track ROW...        print the track's value at each row\n"
-    "  tracktool --help                       show this text\n"
-    "\n"
-    "A key list has one key per line: row, value and the interpolation towards\n"
-    "the next key, separated by blanks. Rows are integers on the song's row grid,\n"
-    "strictly ascending; the interpolation is one of\n"
-    "  step    hold the value until the next key\n"
-    "  linear  straight line to the next key\n"
-    "  smooth  S-curve, t*t*(3-2t)\n"
-    "  ramp    ease-in, t*t\n"
-    "The last key's value holds after it, and the first key's before it.\n"
-    "Blank lines and everything after '#' are ignored. Example:\n"
-    "\n"
-    "  # row  value  interpolation\n"
-    "  0      0.0    smooth\n"
-    "  64     1.0    step\n"
-    "  128    0.5    linear\n"
-    "\n"
-    "The engine reads the parameter NAME from data/sync/trak_NAME.track.\n";
+const char* const kUsage = "Usage:\n"
+                           "  tracktool compile KEYS.txt OUT.track   write a track file from a key list\n"
+                           "  tracktool dump IN.track [KEYS.txt]     write a track file back as a key list\n"
+                           "                                         (to standard output without KEYS.txt)\n"
+                           "  tracktool value IN.track ROW...        print the track's value at each row\n"
+                           "  tracktool --help                       show this text\n"
+                           "\n"
+                           "A key list has one key per line: row, value and the interpolation towards\n"
+                           "the next key, separated by blanks. Rows are integers on the song's row grid,\n"
+                           "strictly ascending; the interpolation is one of\n"
+                           "  step    hold the value until the next key\n"
+                           "  linear  straight line to the next key\n"
+                           "  smooth  S-curve, t*t*(3-2t)\n"
+                           "  ramp    ease-in, t*t\n"
+                           "The last key's value holds after it, and the first key's before it.\n"
+                           "Blank lines and everything after '#' are ignored. Example:\n"
+                           "\n"
+                           "  # row  value  interpolation\n"
+                           "  0      0.0    smooth\n"
+                           "  64     1.0    step\n"
+                           "  128    0.5    linear\n"
+                           "\n"
+                           "The engine reads the parameter NAME from data/sync/trak_NAME.track.\n";
 
 bool readFile(const std::string& path, std::string& contents)
 {
@@ -61,7 +60,8 @@ int compile(const std::string& input, const std::string& output)
     for (const std::string& error : parsed.errors)
         std::fprintf(stderr, "%s\n", error.c_str());
     if (!parsed.errors.empty()) {
-        std::fprintf(stderr, "tracktool: %zu error(s); %s not written\n", parsed.errors.size(), output.c_str());
+        std::fprintf(stderr, "tracktool: %zu error(s); %s not written\n", parsed.errors.size(),
+                     output.c_str());
         return 1;
     }
     const SyncTrack track{output, std::move(parsed.keys)};
@@ -80,7 +80,8 @@ bool loadTrack(const std::string& path, std::vector<SyncKey>& keys)
         std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    const char* reason = sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
+    const char* reason =
+        sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
     if (reason) {
         std::fprintf(stderr, "tracktool: %s is not a valid track file: %s\n", path.c_str(), reason);
         return false;
@@ -95,8 +96,8 @@ int dump(const std::string& input, const char* output)
         return 1;
     for (size_t k = 0; k < keys.size(); ++k)
         if (!sync_key_type_name(keys[k].type))
-            std::fprintf(stderr, "tracktool: %s: key %zu (row %d) has the invalid type %d\n", input.c_str(), k,
-                keys[k].row, keys[k].type);
+            std::fprintf(stderr, "tracktool: %s: key %zu (row %d) has the invalid type %d\n", input.c_str(),
+                         k, keys[k].row, keys[k].type);
     const std::string text = formatTrackText(keys);
     if (!output) {
         std::fputs(text.c_str(), stdout);
