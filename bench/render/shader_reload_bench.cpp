@@ -35,7 +35,7 @@ const char* const kShader =
     "#ifdef FRAGMENT\nuniform float p_time;\nout vec4 colour;\n"
     "void main() { colour = vec4(sin(p_time)); }\n#endif\n";
 
-void write(const std::filesystem::path& file, const char* text)
+void writeText(const std::filesystem::path& file, const char* text)
 {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
@@ -69,9 +69,9 @@ int main(int, char** argv)
 
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("brask-shader-bench-" + std::to_string(getpid()));
-    write(dir / "scripts/preprocessor.tcl", kPreprocessor);
+    writeText(dir / "scripts/preprocessor.tcl", kPreprocessor);
     for (int i = 0; i < kShaders; ++i)
-        write(dir / ("shaders/s" + std::to_string(i) + ".glsl"), kShader);
+        writeText(dir / ("shaders/s" + std::to_string(i) + ".glsl"), kShader);
     fsys::setAssetSource(fsys::SOURCE_DIR, dir.string() + "/");
 
     // The log lines go to /dev/null while timing, as to a console nobody reads.

@@ -1,5 +1,7 @@
 #include "render/mesh.h"
 
+#include "render/obj_loader.h"
+#include "fsys/file.h"
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/startup_times.h"
@@ -7,6 +9,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -216,4 +220,32 @@ bool MeshStore::reload(const std::string& name, std::string& error)
 void MeshStore::add(std::unique_ptr<Mesh> mesh, const std::string& name)
 {
     meshes[name] = std::move(mesh);
+}
+
+std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& error)
+{
+    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
+    if (!in.is_open()) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ObjGeometry geometry;
+    if (!parseWavefrontObj(text, path, geometry, error))
+        return nullptr;
+    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
+                                  std::move(geometry.indices));
+}
+
+std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path)
+{
+    fsys::File file(path);
+    globalLog->debug("Loading %s", path.c_str());
+    ObjGeometry geometry;
+    std::string error;
+    if (!parseWavefrontObj(std::string_view(file.getData(), static_cast<size_t>(file.getSize())), path,
+                           geometry, error))
+        globalLog->error("%s", error.c_str());
+    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
+                                  std::move(geometry.indices));
 }

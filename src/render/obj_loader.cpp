@@ -1,15 +1,9 @@
 #include "render/obj_loader.h"
 
-#include "fsys/file.h"
-#include "core/log.h"
-#include "fsys/source.h"
-
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -428,32 +422,4 @@ uint32_t ObjParser::vertexFor(const Corner& corner)
 bool parseWavefrontObj(std::string_view text, const std::string& path, ObjGeometry& out, std::string& error)
 {
     return ObjParser(text, path, out, error).run();
-}
-
-std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& error)
-{
-    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
-    if (!in.is_open()) {
-        error = path + ": cannot be read";
-        return nullptr;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ObjGeometry geometry;
-    if (!parseWavefrontObj(text, path, geometry, error))
-        return nullptr;
-    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
-                                  std::move(geometry.indices));
-}
-
-std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path)
-{
-    fsys::File file(path);
-    globalLog->debug("Loading %s", path.c_str());
-    ObjGeometry geometry;
-    std::string error;
-    if (!parseWavefrontObj(std::string_view(file.getData(), static_cast<size_t>(file.getSize())), path,
-                           geometry, error))
-        globalLog->error("%s", error.c_str());
-    return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
-                                  std::move(geometry.indices));
 }
