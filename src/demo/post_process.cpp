@@ -17,7 +17,7 @@ constexpr int kBloomIterations = 4;
 void bindSource(Shader* shader, int unit, const FBO* source, const char* sampler)
 {
     source->bindTexture(0, GL_TEXTURE0 + unit);
-    glUniform1i(shader->getUniformLocation(sampler), unit);
+    shader->setSampler(sampler, unit);
 }
 
 void setBloomDirection(Shader* bloom, float vertical)
@@ -85,7 +85,7 @@ void TestDemo::drawOverlay(Texture& texture, glm::vec2 scale, const std::string&
     Shader* shader = shaders.get(shaderName);
     shader->use();
     texture.bind(GL_TEXTURE7);
-    glUniform1i(shader->getUniformLocation("tex"), 7);
+    shader->setSampler("tex", 7);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(position, 0.0f));
     model = glm::scale(model, glm::vec3(scale, 1.0f));
     glUniformMatrix4fv(shader->getUniformLocation("modelMatrix"), 1, GL_FALSE, glm::value_ptr(model));

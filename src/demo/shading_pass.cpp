@@ -8,16 +8,6 @@
 #include "render/pipeline.h"
 #include "render/shader.h"
 
-namespace {
-
-// Points `sampler` at `unit`, where the caller has bound its texture.
-void setSampler(Shader* shader, int unit, const char* sampler)
-{
-    glUniform1i(shader->getUniformLocation(sampler), unit);
-}
-
-} // namespace
-
 void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters,
                            FBO* shadowTarget, const glm::mat4* lightTransform)
 {
@@ -39,12 +29,12 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
                                                   "materialbuffer", "depthbuffer"};
     for (int unit = 0; unit < 5; ++unit) {
         geometryBuffer->bindTexture(unit, GL_TEXTURE0 + unit);
-        setSampler(shader, unit, gbufferSamplers[unit]);
+        shader->setSampler(gbufferSamplers[unit], unit);
     }
     shadowTarget->bindTexture(0, GL_TEXTURE5);
-    setSampler(shader, 5, "shadowbuffer");
+    shader->setSampler("shadowbuffer", 5);
     colorLuts.at("colorlut_saturate")->bind(GL_TEXTURE7);
-    setSampler(shader, 7, "colorLUT");
+    shader->setSampler("colorLUT", 7);
 
     glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE,
                        glm::value_ptr(*lightTransform));

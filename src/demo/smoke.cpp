@@ -64,9 +64,9 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     pipeline.updateUniforms(camera, scene->lights);
 
     depthTexture.bind(GL_TEXTURE6);
-    glUniform1i(shader->getUniformLocation("depthbuffer"), 6);
+    shader->setSampler("depthbuffer", 6);
     shadowTexture.bind(GL_TEXTURE7);
-    glUniform1i(shader->getUniformLocation("shadowbuffer"), 7);
+    shader->setSampler("shadowbuffer", 7);
     glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE,
                        glm::value_ptr(*shadowTransform));
     pipeline.bindTexture(noise, "noisetex");

@@ -112,11 +112,8 @@ void Pipeline::bindTexture(TextureBase* texture, const std::string& name)
         return;
     }
     texture->bind(GL_TEXTURE0 + nextTextureUnit);
-    GLint location = shader->getUniformLocation(name);
-    if (location != -1) {
-        glUniform1i(location, nextTextureUnit);
+    if (shader->setSampler(name, nextTextureUnit))
         ++nextTextureUnit;
-    }
 }
 
 void Pipeline::updateMatrices(const Camera& camera)

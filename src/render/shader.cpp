@@ -188,6 +188,15 @@ GLint Shader::getUniformLocation(const std::string& name)
     return location;
 }
 
+bool Shader::setSampler(const std::string& name, int unit)
+{
+    const GLint location = getUniformLocation(name);
+    if (location == -1)
+        return false;
+    glUniform1i(location, unit);
+    return true;
+}
+
 void Shader::setParameters(const ParameterMap& params)
 {
     if (!program)

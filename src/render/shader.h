@@ -73,6 +73,9 @@ public:
     void reload(bool force);
     // Location in the current program, -1 when absent; asks the GL once per name.
     GLint getUniformLocation(const std::string& name);
+    // Points sampler `name` of the current program (in use) at texture unit
+    // `unit`; answers false when the program has no such sampler.
+    bool setSampler(const std::string& name, int unit);
     // Uploads every "p_" parameter (3+ characters) that is an active uniform of the
     // current program, which must be in use already.
     void setParameters(const ParameterMap& params);
