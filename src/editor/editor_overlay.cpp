@@ -14,6 +14,7 @@
 
 #include "editor/live_reload.h"
 #include "core/log.h"
+#include "platform/imgui_session.h"
 #include "platform/window.h"
 #include "sync/debug_player.h"
 
@@ -60,30 +61,9 @@ const char* shortTypeName(int type)
 } // namespace
 
 // Dear ImGui on the demo's window and GL context; writes no settings file.
-class EditorOverlay::ImGuiSession {
-public:
-    explicit ImGuiSession(SDL_Window* window)
-    {
-        IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::StyleColorsDark();
-        ImGui_ImplSDL2_InitForOpenGL(window, SDL_GL_GetCurrentContext());
-        ImGui_ImplOpenGL3_Init("#version 330 core");
-    }
-    ~ImGuiSession()
-    {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
-    }
-    ImGuiSession(const ImGuiSession&) = delete;
-    ImGuiSession& operator=(const ImGuiSession&) = delete;
-};
-
 EditorOverlay::EditorOverlay(DebugPlayer& player)
     : player(player)
-    , imgui(std::make_unique<ImGuiSession>(player.getWindow().getSDLWindow()))
+    , imgui(std::make_unique<ImGuiSession>(player.getWindow().getSDLWindow(), SDL_GL_GetCurrentContext()))
     , reload(std::make_unique<LiveReload>(player))
 {
 }

@@ -13,6 +13,7 @@
 #include "sync/track_editor.h"
 
 class DebugPlayer;
+class ImGuiSession;
 class LiveReload;
 
 class EditorOverlay : public WindowOverlay {
@@ -47,7 +48,6 @@ public:
     double lastLayoutMilliseconds() const { return lastLayoutCost; }
 
 private:
-    class ImGuiSession;
 
     void handleEditorKeys();
     // One key press (an SDL scancode): F1, F2 and the editor's keys.

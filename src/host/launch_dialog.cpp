@@ -16,6 +16,7 @@
 
 #include "host/app.h"
 #include "core/log.h"
+#include "platform/imgui_session.h"
 #include "platform/sdl_handles.h"
 
 LaunchDialogState& launchDialogState()
@@ -117,26 +118,6 @@ struct VideoSubsystem {
 };
 
 // Dear ImGui on the dialog's window; writes no settings file.
-class ImGuiSession {
-public:
-    ImGuiSession(SDL_Window* window, SDL_GLContext context)
-    {
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::StyleColorsDark();
-        ImGui_ImplSDL2_InitForOpenGL(window, context);
-        ImGui_ImplOpenGL3_Init("#version 330 core");
-    }
-    ~ImGuiSession()
-    {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
-    }
-    ImGuiSession(const ImGuiSession&) = delete;
-    ImGuiSession& operator=(const ImGuiSession&) = delete;
-};
-
 // Lays out one frame of the dialog; answers the button clicked, if any.
 std::optional<LaunchDialogButton> layOutDialog(LaunchDialogControls& controls, bool& listOpen, bool closeList)
 {
