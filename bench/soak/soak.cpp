@@ -7,6 +7,7 @@
 // the debug output reported, and the reloads done and failed.
 // Goal: less than 1 MB growth after the first minute, no GL error.
 #include <epoxy/gl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +48,13 @@ long residentKilobytes()
     long pages = 0, resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What the heap has handed out and not had back: unlike resident memory, it does
+// not count pages the allocator keeps after a free, nor the GL driver's mappings.
+long heapInUseKilobytes()
+{
+    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 std::string readFile(const fs::path& path)
@@ -136,7 +144,9 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
     const long startKb = residentKilobytes();
     long settledKb = 0;
     const double settleAt = std::min(60.0, seconds / 6.0);
-    std::printf("resident at start: %ld kB\n", startKb);
+    const long startHeapKb = heapInUseKilobytes();
+    long settledHeapKb = 0;
+    std::printf("resident at start: %ld kB, heap in use %ld kB\n", startKb, startHeapKb);
 
     const auto start = Clock::now();
     int saves = 0;
@@ -147,7 +157,8 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
             break;
         if (settledKb == 0 && now >= settleAt) {
             settledKb = residentKilobytes();
-            std::printf("resident after %.0f s: %ld kB\n", now, settledKb);
+            settledHeapKb = heapInUseKilobytes();
+            std::printf("resident after %.0f s: %ld kB, heap in use %ld kB\n", now, settledKb, settledHeapKb);
         }
         if (now >= saves) {
             ++saves;
@@ -184,6 +195,9 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
     const long endKb = residentKilobytes();
     std::printf("resident at end: %ld kB (growth since start %+ld kB, since %.0f s %+ld kB)\n", endKb,
                 endKb - startKb, settleAt, endKb - settledKb);
+    const long endHeapKb = heapInUseKilobytes();
+    std::printf("heap in use at end: %ld kB (growth since start %+ld kB, since %.0f s %+ld kB)\n", endHeapKb,
+                endHeapKb - startHeapKb, settleAt, endHeapKb - settledHeapKb);
     std::printf("frames: %ld in %.0f s\n", frames, seconds);
     std::printf("GL errors (debug output): %d\n", GLDebugOutput::processErrors());
     std::printf("reloads done / failed: shader %d / %d, texture %d / %d, sync track %d / %d\n",

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace fsys {
@@ -38,6 +40,14 @@ bool writeAll(int fd, const std::string& bytes)
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& error)
 {
     error.clear();
+    // A first save in a new project: its directory may not exist yet.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code made;
+    if (!parent.empty() && !std::filesystem::is_directory(parent)
+        && !std::filesystem::create_directories(parent, made)) {
+        error = "cannot create the directory " + parent.string() + ": " + made.message();
+        return false;
+    }
     // In the same directory, so the rename never crosses file systems.
     std::vector<char> temp(path.begin(), path.end());
     const char suffix[] = ".tmp-XXXXXX";

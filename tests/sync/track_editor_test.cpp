@@ -230,13 +230,15 @@ TEST(TrackEditor, SaveWritesBothFilesWithTheSameKeys)
 TEST(TrackEditor, ASaveThatFailsKeepsTheTrackChanged)
 {
     TempDir dir;
-    TrackEditor editor(dir.str("trak"), dir.str("no such directory"));
+    // A file where the key lists' directory should be: it cannot be made.
+    dir.write("blocked", "a file");
+    TrackEditor editor(dir.str("trak"), dir.str("blocked/texts"));
     editor.addTrack("fade", {});
     ASSERT_TRUE(editor.setKey(0, 0, 1.0f, L));
     std::vector<std::string> errors;
     EXPECT_EQ(editor.save(errors), 0);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THAT(errors[0], HasSubstr("no such directory"));
+    EXPECT_THAT(errors[0], HasSubstr("blocked"));
     EXPECT_TRUE(editor.dirty());
 }
 
@@ -330,6 +332,14 @@ TEST(TrackEditor, RecoveryFileHoldsTheChangedTracksAsKeyLists)
     const TrackText cam = parseTrackText(text.substr(camAt), "unsaved.txt");
     EXPECT_EQ(show(fade.keys), show(editor.track(0).keys));
     EXPECT_EQ(show(cam.keys), show(editor.track(1).keys));
+}
+
+TEST(ReplaceFile, MakesTheMissingDirectoriesOfANewFile)
+{
+    TempDir dir;
+    std::string error;
+    EXPECT_TRUE(fsys::replaceFile(dir.str("sync/src/fade.txt"), "keys", error)) << error;
+    EXPECT_EQ(readAll(dir.str("sync/src/fade.txt")), "keys");
 }
 
 TEST(ReplaceFile, KeepsTheOldFileWhenItCannotWrite)
