@@ -93,7 +93,7 @@ void place(Scene& scene, MeshStore& meshes, MaterialStore& materials, const char
                                          glm::vec3(scale), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
 }
 
-void soak(double seconds, const fs::path& assets, Window& window, Song& song)
+void soak(double seconds, const std::string& kinds, const fs::path& assets, Window& window, Song& song)
 {
     MeshStore meshes;
     TextureStore textures;
@@ -163,24 +163,28 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
         if (now >= saves) {
             ++saves;
             // Each save changes the text, so a reload compiles something new.
-            rewrite(includePath, includeText + "\n// save " + std::to_string(saves) + "\n");
-            rewrite(shaderPath, shaderText + "\n// save " + std::to_string(saves) + "\n");
-            rewrite(assets / texturePath, textureBytes);
-            SyncTrack written;
-            written.keys = {{0, 0.0f, SYNC_KEY_LINEAR}, {64, static_cast<float>(saves % 7), SYNC_KEY_SMOOTH}};
-            sync_save_track_file(&written, trackPath.c_str());
-
-            const ShaderProgram* before = shaders.get("bloom")->program.get();
-            shaders.reloadShaders(false);
-            ++(shaders.get("bloom")->program.get() != before ? shaderReloads.done : shaderReloads.failed);
-
-            auto fresh = std::make_unique<Texture>(true, true, GL_SRGB8_ALPHA8, texturePath);
-            marble->texture = fresh.get();
-            texture = std::move(fresh);
-            ++textureReloads.done;
-
-            ++(sync_load_track_file(&track, trackPath.c_str()) == SYNC_LOAD_OK ? trackReloads.done
-                                                                               : trackReloads.failed);
+            if (kinds.find("shader") != std::string::npos) {
+                rewrite(includePath, includeText + "\n// save " + std::to_string(saves) + "\n");
+                rewrite(shaderPath, shaderText + "\n// save " + std::to_string(saves) + "\n");
+                const ShaderProgram* before = shaders.get("bloom")->program.get();
+                shaders.reloadShaders(false);
+                ++(shaders.get("bloom")->program.get() != before ? shaderReloads.done : shaderReloads.failed);
+            }
+            if (kinds.find("texture") != std::string::npos) {
+                rewrite(assets / texturePath, textureBytes);
+                auto fresh = std::make_unique<Texture>(true, true, GL_SRGB8_ALPHA8, texturePath);
+                marble->texture = fresh.get();
+                texture = std::move(fresh);
+                ++textureReloads.done;
+            }
+            if (kinds.find("track") != std::string::npos) {
+                SyncTrack written;
+                written.keys = {{0, 0.0f, SYNC_KEY_LINEAR},
+                                {64, static_cast<float>(saves % 7), SYNC_KEY_SMOOTH}};
+                sync_save_track_file(&written, trackPath.c_str());
+                ++(sync_load_track_file(&track, trackPath.c_str()) == SYNC_LOAD_OK ? trackReloads.done
+                                                                                   : trackReloads.failed);
+            }
         }
         const double row = now * 125.0 / 60.0 * 8.0;
         ParameterMap params{{"effect", static_cast<float>(static_cast<int>(now / 10.0) % kEffectCount)},
@@ -210,8 +214,10 @@ void soak(double seconds, const fs::path& assets, Window& window, Song& song)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
+    // What is rewritten and reloaded each second: any of shader, texture, track.
+    const std::string kinds = argc > 2 ? argv[2] : "shader,texture,track";
     if (!(seconds > 0.0)) {
-        std::fprintf(stderr, "usage: %s [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [seconds [shader,texture,track]]\n", argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -231,7 +237,7 @@ int main(int argc, char** argv)
     auto window = std::make_unique<Window>(settings);
     auto song = std::make_unique<Song>("music/short.xm", 125.0, Song::SONG_TRACKER);
     song->play();
-    soak(seconds, assets, *window, *song);
+    soak(seconds, kinds, assets, *window, *song);
     song.reset();
     window.reset();
     cleanupSystem();

@@ -39,7 +39,9 @@ bool isVideoFile(std::string_view path)
 // Applies one option; an error text when its value is refused.
 std::string applyOption(EngineOptions& o, std::string_view name, std::string_view value)
 {
-    const std::string quoted = "'" + std::string(value) + "'";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...).
+    std::string quoted = "'";
+    quoted.append(value).append("'");
     if (name == "--export") {
         if (value.empty())
             return "--export needs a file name";
