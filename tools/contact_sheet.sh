@@ -35,12 +35,12 @@ while getopts e:c:w:s:q:n opt; do
     s) stills="$stills $OPTARG" ;;
     q) quality=$OPTARG ;;
     n) sheet=0 ;;
-    *) sed -n '2,22p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,21p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -ne 2 ]; then
-  sed -n '2,22p' "$0" >&2
+  sed -n '2,21p' "$0" >&2
   exit 2
 fi
 input=$1
