@@ -51,7 +51,7 @@ ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
 # Frames of a directory become an image sequence at one frame per EVERY seconds.
 work=""
-cleanup() { [ -n "$work" ] && rm -rf "$work"; }
+cleanup() { if [ -n "$work" ]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 if [ -d "$input" ]; then
   work=$(mktemp -d)
