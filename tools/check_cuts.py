@@ -50,10 +50,16 @@ def switches(path):
 
 
 def grey(args):
-    """Decodes pictures with ffmpeg into small grey frames: a list of byte strings."""
+    """Decodes pictures with ffmpeg into small grey frames: a list of byte strings.
+
+    Every decoded frame comes out once (no frame-rate conversion): a container
+    whose video starts a little after zero, as Matroska's does behind the AAC
+    encoder's delay, would otherwise gain a duplicate first frame and put every
+    cut one frame late."""
     w, h = SIZE
     raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + args +
-                         ["-vf", "scale=%d:%d" % (w, h), "-pix_fmt", "gray", "-f", "rawvideo", "-"],
+                         ["-fps_mode", "passthrough", "-vf", "scale=%d:%d" % (w, h), "-pix_fmt", "gray",
+                          "-f", "rawvideo", "-"],
                          check=True, stdout=subprocess.PIPE).stdout
     return [raw[i:i + w * h] for i in range(0, len(raw), w * h)]
 

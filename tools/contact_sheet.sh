@@ -15,8 +15,10 @@
 #   -s NAME=T    a still named NAME.jpg at T seconds (video input) or of the frame
 #                at T seconds (frame directory input); may be repeated
 #   -q QUALITY   JPEG quality scale, 2 (best) to 31 (default 5)
+#   -n           no contact sheet, only the stills (e.g. from a short full-size
+#                export around one shot, with T counted from its start)
 #
-# Writes OUTDIR/contact_sheet.jpg and OUTDIR/NAME.jpg for every -s.
+# Writes OUTDIR/contact_sheet.jpg (unless -n) and OUTDIR/NAME.jpg for every -s.
 set -eu
 
 every=3.5
@@ -24,13 +26,15 @@ columns=6
 width=200
 quality=5
 stills=""
-while getopts e:c:w:s:q: opt; do
+sheet=1
+while getopts e:c:w:s:q:n opt; do
   case $opt in
     e) every=$OPTARG ;;
     c) columns=$OPTARG ;;
     w) width=$OPTARG ;;
     s) stills="$stills $OPTARG" ;;
     q) quality=$OPTARG ;;
+    n) sheet=0 ;;
     *) sed -n '2,21p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -47,7 +51,7 @@ ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
 # Frames of a directory become an image sequence at one frame per EVERY seconds.
 work=""
-cleanup() { [ -n "$work" ] && rm -rf "$work"; }
+cleanup() { if [ -n "$work" ]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 if [ -d "$input" ]; then
   work=$(mktemp -d)
@@ -68,11 +72,13 @@ else
   sheet_filter="fps=1/$every:round=down,scale=$width:-2"
 fi
 
-rows=$(( (n + columns - 1) / columns ))
-# shellcheck disable=SC2086 # the argument lists are meant to split
-ff $source_args -vf "$sheet_filter,tile=${columns}x${rows}:padding=4:margin=4:color=black" \
-  -frames:v 1 -q:v "$quality" "$outdir/contact_sheet.jpg"
-echo "$outdir/contact_sheet.jpg: $n frames, ${columns}x${rows}"
+if [ "$sheet" = 1 ]; then
+  rows=$(( (n + columns - 1) / columns ))
+  # shellcheck disable=SC2086 # the argument lists are meant to split
+  ff $source_args -vf "$sheet_filter,tile=${columns}x${rows}:padding=4:margin=4:color=black" \
+    -frames:v 1 -q:v "$quality" "$outdir/contact_sheet.jpg"
+  echo "$outdir/contact_sheet.jpg: $n frames, ${columns}x${rows}"
+fi
 
 for still in $stills; do
   name=${still%%=*}

@@ -180,9 +180,11 @@ def mesh_sphere():
 
 
 def mesh_ground():
-    """A large square floor of 80 x 80 units, finely split so lights fall off smoothly."""
+    """A large square floor of 240 x 240 units, finely split so lights fall off smoothly.
+    It reaches past the lights' range, so a high camera sees it fade into the dark
+    at the horizon instead of seeing its edge and corners against the sky."""
     m = Mesh()
-    half, n, tiles = 40.0, 16, 20.0
+    half, n, tiles = 120.0, 48, 60.0
     m.grid(n, n, lambda u, v: ((-half + 2 * half * u, 0.0, half - 2 * half * v), (u * tiles, v * tiles)))
     return m
 

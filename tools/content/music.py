@@ -475,7 +475,7 @@ SECTIONS = [
          crash=True),
     dict(prog=PROG_A, pad=True, pad_vol=40, bass="long", bell=BELL_THEME, bell_vol=44),
 ]
-# The last chord, struck with the full band, rings out for two bars.
+# The last chord, struck with the full band, rings for a bar and dies away in the second.
 ENDING = dict(prog=(AM,), pad=True, bass="long", crash=True,
               offs=[(16, CH_PAD), (16, CH_PAD + 1), (16, CH_PAD + 2)])
 
@@ -486,6 +486,11 @@ def ending_pattern():
     p.set(0, CH_BELL, note("A-4"), BELL, 56, effect=0x8, param=PANNING[CH_BELL])
     p.set(0, CH_LEAD, note("A-4"), LEAD, 40, effect=0x8, param=PANNING[CH_LEAD])
     p.set(12, CH_LEAD, KEY_OFF)
+    # The chord dies away with the picture's fade instead of being cut by the
+    # song's end: from the second bar the global volume slides down one step a
+    # tick, and reaches silence a few rows before the last.
+    for row in range(16, 32):
+        p.set(row, CH_FX, effect=0x11, param=0x01)
     return p
 
 
