@@ -8,7 +8,7 @@ PACKAGES="
   ffmpeg
   tcl8.6 tcl8.6-dev
   libsdl2-dev libepoxy-dev libglm-dev libimgui-dev
-  libpng-dev libturbojpeg0-dev libstb-dev libsquish-dev
+  libpng-dev libturbojpeg0-dev libstb-dev libsquish-dev libxxhash-dev
   libsndfile1-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
   xvfb xauth xdotool x11-utils mesa-utils libgl1-mesa-dri libglx-mesa0

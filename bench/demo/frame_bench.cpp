@@ -24,6 +24,7 @@
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/startup_times.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
 #include "render/material.h"
@@ -163,11 +164,11 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(Clock::time_point processStart, Window& window, Song& song);
+void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly);
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const auto processStart = Clock::now();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -179,7 +180,8 @@ int main()
     Settings settings(1280, 720, false, false, "demo bench");
     auto window = std::make_unique<Window>(settings);
     auto song = std::make_unique<Song>("music/short.xm", 125.0, Song::SONG_TRACKER);
-    run(processStart, *window, *song);
+    // An argument "startup" stops after the start-up figure.
+    run(processStart, *window, *song, argc > 1 && std::string(argv[1]) == "startup");
     song.reset();
     window.reset();
     cleanupSystem();
@@ -189,7 +191,7 @@ int main()
 namespace {
 
 // Everything that holds GL objects lives here, so it goes before the window's context.
-void run(Clock::time_point processStart, Window& window, Song& song)
+void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly)
 {
     const int width = 1280, height = 720;
     MeshStore meshes;
@@ -250,10 +252,16 @@ void run(Clock::time_point processStart, Window& window, Song& song)
                             {"p_rotation", 1.0f},
                             {"p_overlay_alpha", 0.8f}};
     };
-    demo->render(0.0f, frameParams(0, 0));
-    glFinish();
+    {
+        const StartupPhase phase("first frame");
+        demo->render(0.0f, frameParams(0, 0));
+        glFinish();
+    }
     const double startup = std::chrono::duration<double>(Clock::now() - processStart).count();
     std::printf("start-up to first complete frame (all assets loaded): %.0f ms\n", startup * 1e3);
+    reportStartupTimes(); // the phases, on standard error with BRASK_STARTUP_TIMES=1
+    if (startupOnly)
+        return;
 
     // Warm up every effect so every GL entry point is resolved before hooking.
     for (int e = 0; e < kEffectCount; ++e)

@@ -5,6 +5,9 @@
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/startup_times.h"
+#include "core/work_queue.h"
+#include "render/mesh_cache.h"
+#include "render/obj_loader.h"
 
 #include <chrono>
 #include <cstddef>
@@ -175,11 +178,36 @@ int MeshStore::loadAssets()
     std::vector<std::string> files;
     fsys::listDirectoryFiles(meshDir, files);
     globalLog->debug("Loading meshes from %s", meshDir.c_str());
-    for (const std::string& file : files) {
+    // Files are read and parsed (or taken from the mesh cache) on worker threads;
+    // the log lines and uploads follow here in the files' order. A file the
+    // workers could not read or parse goes the ordinary way, which reports it.
+    using Clock = std::chrono::steady_clock;
+    struct Parsed {
+        ObjGeometry geometry;
+        bool ok = false;
+        Clock::duration time{};
+    };
+    std::vector<Parsed> parsed(files.size());
+    const MeshCache cache = MeshCache::fromEnvironment();
+    WorkQueue workers(files.size(), [&](size_t i) {
+        const auto start = Clock::now();
+        parsed[i].ok = readObjGeometry(meshDir + files[i], cache, parsed[i].geometry);
+        parsed[i].time = Clock::now() - start;
+    });
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        workers.waitFor(i);
+        const auto start = Clock::now();
         std::unique_ptr<Mesh> mesh;
-        const auto start = std::chrono::steady_clock::now();
-        mesh = loadWavefrontObj(meshDir + file);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (parsed[i].ok) {
+            globalLog->debug("Loading %s", (meshDir + file).c_str());
+            mesh = std::make_unique<Mesh>(texturedVertexLayout(), std::move(parsed[i].geometry.vertices),
+                                          std::move(parsed[i].geometry.indices));
+        } else {
+            workers.waitAll(); // a parse error ends the process: no worker may still run then
+            mesh = loadWavefrontObj(meshDir + file);
+        }
+        const auto elapsed = parsed[i].time + (Clock::now() - start);
         std::printf("%s took %d ms\n", "mesh = loadWavefrontObj(meshDir + file)",
                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
         std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/startup_times.h"
+#include "core/work_queue.h"
 #include "render/image_decoder.h"
 
 #include <algorithm>
@@ -14,50 +15,68 @@
 
 namespace {
 
-struct DecodedImage {
-    std::unique_ptr<unsigned char[]> pixels;
-    int width = 0;
-    int height = 0;
-    int channels = 0;  // bytes per pixel in `pixels`
-    GLenum format = 0; // pixel format of the upload
-};
-
-// Reads and decodes `path` with the channel count that suits `internalFormat`.
-DecodedImage decodeImage(const std::string& path, const std::string& name, GLenum internalFormat)
+// The upload format and bytes per pixel that suit `internalFormat`; false for
+// a format the engine does not know (uploaded as RGB).
+bool uploadFormat(GLenum internalFormat, DecodedImage& image)
 {
-    fsys::File file(path);
-
-    DecodedImage image;
     switch (internalFormat) {
     case GL_RGB:
     case GL_SRGB8:
         image.format = GL_RGB;
         image.channels = 3;
-        break;
+        return true;
     case GL_RGBA:
     case GL_SRGB8_ALPHA8:
         image.format = GL_RGBA;
         image.channels = 4;
-        break;
+        return true;
     default:
-        globalLog->debug("Unknown texture internalformat, falling back to SOIL_LOAD_RGB");
         image.format = GL_RGB;
         image.channels = 3;
-        break;
+        return false;
     }
+}
 
-    // The messages keep the decoder's old name: scripts and users know them by it.
+bool decodeBytes(const char* data, size_t size, DecodedImage& image)
+{
     ImagePixels decoded;
-    if (!decodeImageBytes(reinterpret_cast<const unsigned char*>(file.getData()),
-                          static_cast<size_t>(file.getSize()), image.channels, decoded))
-        globalLog->error("SOIL: Couldn't load image %s", path.c_str());
+    if (!decodeImageBytes(reinterpret_cast<const unsigned char*>(data), size, image.channels, decoded))
+        return false;
     image.pixels = std::move(decoded.bytes);
     image.width = decoded.width;
     image.height = decoded.height;
+    return true;
+}
 
+void flipRows(DecodedImage& image)
+{
+    const size_t rowBytes = static_cast<size_t>(image.width) * image.channels;
+    unsigned char* pixels = image.pixels.get();
+    for (int row = 0; row < image.height / 2; ++row) {
+        unsigned char* top = pixels + row * rowBytes;
+        unsigned char* bottom = pixels + (image.height - 1 - row) * rowBytes;
+        std::swap_ranges(top, top + rowBytes, bottom);
+    }
+    image.flipped = !image.flipped;
+}
+
+// Reads and decodes `path` with the channel count that suits `internalFormat`.
+DecodedImage decodeImage(const std::string& path, GLenum internalFormat)
+{
+    fsys::File file(path);
+    DecodedImage image;
+    if (!uploadFormat(internalFormat, image))
+        globalLog->debug("Unknown texture internalformat, falling back to SOIL_LOAD_RGB");
+    // The messages keep the decoder's old name: scripts and users know them by it.
+    if (!decodeBytes(file.getData(), static_cast<size_t>(file.getSize()), image))
+        globalLog->error("SOIL: Couldn't load image %s", path.c_str());
+    return image;
+}
+
+void logDecoded(const DecodedImage& image, const std::string& name, const std::string& path)
+{
     globalLog->debug("SOIL: %d,0x%x, %s = %s %dx%d", image.channels, image.format, name.c_str(), path.c_str(),
                      image.width, image.height);
-    return image;
 }
 
 // Rows of any byte length upload correctly only with an unpack alignment of 1;
@@ -79,6 +98,24 @@ private:
 
 } // namespace
 
+bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically, DecodedImage& out)
+{
+    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
+    if (!in.is_open())
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    DecodedImage image;
+    uploadFormat(internalFormat, image);
+    if (!decodeBytes(bytes.data(), bytes.size(), image))
+        return false;
+    if (flipVertically)
+        flipRows(image);
+    out = std::move(image);
+    return true;
+}
+
 TextureBase::~TextureBase() = default;
 
 void TextureBase::swapContents(TextureBase& other)
@@ -94,10 +131,22 @@ void TextureBase::bindTarget(GLenum target)
 }
 
 Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path)
+    : Texture(flipVertically, mipmaps, internalFormat, path, DecodedImage())
+{
+}
+
+Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path,
+                 DecodedImage image)
 {
     name = fsys::extractBasename(path);
     globalLog->info("Loading texture '%s'", path.c_str());
-    DecodedImage image = decodeImage(path, name, internalFormat);
+    if (image.pixels) {
+        if (!uploadFormat(internalFormat, image))
+            globalLog->debug("Unknown texture internalformat, falling back to SOIL_LOAD_RGB");
+    } else {
+        image = decodeImage(path, internalFormat);
+    }
+    logDecoded(image, name, path);
     width = image.width;
     height = image.height;
     // The GL refuses a larger texture with an error and leaves it empty.
@@ -107,15 +156,8 @@ Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const
         globalLog->error("Texture %s is %d x %d pixels, more than the %d the GL allows each way",
                          path.c_str(), width, height, maxSize);
 
-    if (flipVertically) {
-        const size_t rowBytes = static_cast<size_t>(width) * image.channels;
-        unsigned char* pixels = image.pixels.get();
-        for (int row = 0; row < height / 2; ++row) {
-            unsigned char* top = pixels + row * rowBytes;
-            unsigned char* bottom = pixels + (height - 1 - row) * rowBytes;
-            std::swap_ranges(top, top + rowBytes, bottom);
-        }
-    }
+    if (flipVertically != image.flipped)
+        flipRows(image);
 
     texture = genTexture();
     glBindTexture(GL_TEXTURE_2D, texture.id());
@@ -142,7 +184,8 @@ Texture3D::Texture3D(int size, bool /*unused*/, GLenum internalFormat, const std
 {
     name = fsys::extractBasename(path);
     globalLog->info("Loading 3D texture '%s'", path.c_str());
-    DecodedImage image = decodeImage(path, name, internalFormat);
+    DecodedImage image = decodeImage(path, internalFormat);
+    logDecoded(image, name, path);
     width = image.width;
     height = image.height;
 
@@ -189,11 +232,22 @@ int TextureStore::loadTextureAssets()
     std::vector<std::string> files;
     fsys::listDirectoryFiles(textureDir, files);
     globalLog->debug("Loading texture assets from %s", textureDir.c_str());
-    for (const std::string& file : files) {
-        auto texture = std::make_unique<Texture>(true, true, GL_SRGB8_ALPHA8, textureDir + file);
+    // Files are read and decoded on worker threads; the log lines and uploads
+    // follow here in the files' order. A file the workers could not decode goes
+    // the ordinary way, which reports it.
+    std::vector<DecodedImage> decoded(files.size());
+    WorkQueue workers(files.size(), [&](size_t i) {
+        decodeTextureFile(textureDir + files[i], GL_SRGB8_ALPHA8, true, decoded[i]);
+    });
+    for (size_t i = 0; i < files.size(); ++i) {
+        workers.waitFor(i);
+        if (!decoded[i].pixels)
+            workers.waitAll(); // the error ends the process: no worker may still run then
+        auto texture = std::make_unique<Texture>(true, true, GL_SRGB8_ALPHA8, textureDir + files[i],
+                                                 std::move(decoded[i]));
         const std::string textureName = texture->name;
         textures[textureName] = std::move(texture);
-        paths[textureName] = textureDir + file;
+        paths[textureName] = textureDir + files[i];
     }
     return static_cast<int>(files.size());
 }

@@ -11,6 +11,22 @@
 
 #include "render/gl_object.h"
 
+// An image file read and decoded, waiting for its upload. Made off the GL thread.
+struct DecodedImage {
+    std::unique_ptr<unsigned char[]> pixels;
+    int width = 0;
+    int height = 0;
+    int channels = 0;     // bytes per pixel in `pixels`
+    GLenum format = 0;    // pixel format of the upload
+    bool flipped = false; // bottom row first
+};
+
+// Reads and decodes `path` (relative to the asset source) for `internalFormat`,
+// flipped when asked, without the log or the GL, so it may run on any thread.
+// False when the file cannot be read or decoded.
+bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically,
+                       DecodedImage& out);
+
 class TextureBase {
 public:
     virtual ~TextureBase();
@@ -44,6 +60,10 @@ public:
     // row first, as GL expects. The texture is left bound to GL_TEXTURE_2D. An image
     // larger than GL_MAX_TEXTURE_SIZE either way is fatal.
     Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path);
+    // The same with the file already decoded by decodeTextureFile (with the same
+    // arguments): the log lines and the texture are the same.
+    Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path,
+            DecodedImage decoded);
     void bind(GLenum unit) override;
 };
 
