@@ -1,5 +1,7 @@
 #include "render/obj_loader.h"
 
+#include <sys/mman.h>
+
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -83,6 +85,20 @@ private:
     size_t entries = 0;
 };
 
+// Large arrays are written once from start to end, and a page fault per 4 KiB
+// page of them costs more than the parse itself. Asking for huge pages where the
+// kernel offers them on request cuts the faults 512-fold; it changes nothing else.
+template <typename T>
+void adviseHugePages(const std::vector<T>& array)
+{
+    constexpr uintptr_t kHugePage = 2 << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(array.data());
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (begin + array.capacity() * sizeof(T)) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -112,6 +128,9 @@ private:
     bool parseCorner(Corner& corner);
     bool parseFace();
     uint32_t vertexFor(const Corner& corner);
+    MeshVertex makeVertex(const Corner& corner) const;
+    // Enters the vertex of a corner that has none yet.
+    void addVertex(const Corner& corner);
     bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The word at `at`, cut short, for error messages.
     std::string wordAt(const char* at) const;
@@ -210,6 +229,11 @@ void ObjParser::reserve()
     out.indices.reserve(counts[3] * 3);
     vertexCorners.reserve(counts[3] * 3);
     nextWithSamePosition.reserve(counts[3] * 3);
+    out.vertices.reserve(counts[3] * 3);
+    adviseHugePages(out.vertices);
+    adviseHugePages(out.indices);
+    adviseHugePages(vertexCorners);
+    adviseHugePages(nextWithSamePosition);
 }
 
 bool ObjParser::run()
@@ -237,15 +261,30 @@ bool ObjParser::run()
         }
     }
 
-    out.vertices.reserve(vertexCorners.size());
-    for (const Corner& c : vertexCorners) {
-        MeshVertex vertex;
-        vertex.position = glm::vec4(positions[c.v], 1.0f);
-        vertex.normal = normals[c.vn];
-        vertex.texcoord = texcoords[c.vt];
-        out.vertices.push_back(vertex);
+    // Vertices were built as they were made, up to the first corner naming an
+    // entry not read yet; after one, every vertex is built here instead.
+    if (forwardReferences) {
+        out.vertices.clear();
+        for (const Corner& c : vertexCorners)
+            out.vertices.push_back(makeVertex(c));
     }
     return true;
+}
+
+MeshVertex ObjParser::makeVertex(const Corner& c) const
+{
+    MeshVertex vertex;
+    vertex.position = glm::vec4(positions[c.v], 1.0f);
+    vertex.normal = normals[c.vn];
+    vertex.texcoord = texcoords[c.vt];
+    return vertex;
+}
+
+void ObjParser::addVertex(const Corner& corner)
+{
+    vertexCorners.push_back(corner);
+    if (!forwardReferences)
+        out.vertices.push_back(makeVertex(corner));
 }
 
 bool ObjParser::parseLine()
@@ -400,7 +439,7 @@ uint32_t ObjParser::vertexFor(const Corner& corner)
                 if (found >= 0)
                     return static_cast<uint32_t>(found);
             }
-            vertexCorners.push_back(corner);
+            addVertex(corner);
             nextWithSamePosition.push_back(head);
             head = count + 1;
             return count;
@@ -413,6 +452,8 @@ uint32_t ObjParser::vertexFor(const Corner& corner)
     if (vertex != count) {
         vertexCorners.pop_back();
         nextWithSamePosition.pop_back();
+    } else if (!forwardReferences) {
+        out.vertices.push_back(makeVertex(corner));
     }
     return vertex;
 }
