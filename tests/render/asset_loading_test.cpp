@@ -241,9 +241,13 @@ TEST(MeshStoreLoading, SameMeshesAndOutputAsLoadingOneByOne)
 
 TEST(MeshStoreLoadingDeathTest, ParseErrorComesAfterTheFilesBeforeIt)
 {
-    MeshFixture fixture;
+    // No GL context here: the child makes its own, as threads do not survive the fork.
+    TempDir assets;
+    assets.write("meshes/a.obj", kTriangle);
+    assets.write("meshes/b.obj", "v 0 0 0\nf 1 2\n");
+    assets.write("meshes/c.obj", kFan);
+    fsys::setAssetSource(fsys::SOURCE_DIR, assets.str());
     CacheDir cacheDir;
-    fixture.assets.write("meshes/b.obj", "v 0 0 0\nf 1 2\n");
     std::vector<std::string> files;
     fsys::listDirectoryFiles("meshes/", files);
     size_t broken = 0;
@@ -257,6 +261,7 @@ TEST(MeshStoreLoadingDeathTest, ParseErrorComesAfterTheFilesBeforeIt)
     EXPECT_EXIT(
         {
             dup2(fileno(stderr), fileno(stdout));
+            GLContext gl;
             MeshStore store;
             store.loadAssets();
         },
