@@ -14,8 +14,7 @@ WorkQueue::WorkQueue(size_t count, std::function<void(size_t)> job)
 
 WorkQueue::~WorkQueue()
 {
-    for (std::thread& worker : workers)
-        worker.join();
+    waitAll();
 }
 
 void WorkQueue::work()
@@ -45,6 +44,8 @@ void WorkQueue::waitFor(size_t index)
 
 void WorkQueue::waitAll()
 {
-    std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return std::all_of(done.begin(), done.end(), [](bool d) { return d; }); });
+    // Joined, not only finished: a fatal error may end the process right after.
+    for (std::thread& worker : workers)
+        if (worker.joinable())
+            worker.join();
 }

@@ -22,7 +22,8 @@ public:
 
     // Returns once job `index` has finished; its results are then visible.
     void waitFor(size_t index);
-    // Returns once every job has finished.
+    // Returns once every job has finished and the workers have ended. Only the
+    // thread that made the queue may call it.
     void waitAll();
 
 private:
