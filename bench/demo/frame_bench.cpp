@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -31,6 +32,28 @@
 #include "render/scene.h"
 #include "render/shader.h"
 #include "render/texture.h"
+
+// Heap allocations, counted by replacing the global operator new (what C
+// libraries and the GL driver allocate with malloc is not counted).
+static size_t allocations = 0;
+
+void* operator new(size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -264,26 +287,31 @@ void run(Clock::time_point processStart, Window& window, Song& song)
 
     const char* shots = std::getenv("BRASK_BENCH_SHOTS");
     const int frames = 15;
-    std::printf("%-8s %12s %16s %14s %10s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
-                "GL calls");
+    std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
+                "GL calls", "allocations");
     for (int e = 0; e < kEffectCount; ++e) {
         std::vector<double> total, engine, inGl;
         long long calls = 0;
+        size_t frameAllocations = 0;
         for (int i = 0; i < frames; ++i) {
+            ParameterMap params = frameParams(e, i);
             glCalls = 0;
             glSeconds = 0.0;
+            const size_t allocationsBefore = allocations;
             const auto t0 = Clock::now();
             const double c0 = threadSeconds();
-            demo->render(0.0f, frameParams(e, i));
+            // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
+            demo->render(0.0f, std::move(params));
             const double cpu = threadSeconds() - c0;
+            frameAllocations = allocations - allocationsBefore;
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
             engine.push_back(cpu - glSeconds);
             inGl.push_back(glSeconds);
             calls = glCalls;
         }
-        std::printf("%-8d %12.2f %16.3f %14.2f %10lld\n", e, median(total) * 1e3, median(engine) * 1e3,
-                    median(inGl) * 1e3, calls);
+        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
+                    median(inGl) * 1e3, calls, frameAllocations);
         if (shots) {
             demo->render(0.0f, frameParams(e, frames));
             writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);

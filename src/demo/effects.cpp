@@ -9,6 +9,7 @@
 #include "demo/shadow_pass.h"
 #include "demo/smoke.h"
 #include "core/log.h"
+#include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/scene.h"
 #include "render/shader.h"
@@ -24,11 +25,18 @@ int truncateToInt(float value)
     return std::numeric_limits<int>::min();
 }
 
+// The value of a parameter the frame may leave out, 0 then; reading it adds nothing to the map.
+float parameterOrZero(const ParameterMap& parameters, const std::string& name)
+{
+    const auto found = parameters.find(name);
+    return found == parameters.end() ? 0.0f : found->second;
+}
+
 } // namespace
 
 int selectSceneCamera(ParameterMap& parameters, Scene* scene)
 {
-    int n = truncateToInt(parameters["cam_num"]);
+    int n = truncateToInt(parameterOrZero(parameters, "cam_num"));
     if (n < 0)
         n = 0;
     const int k = static_cast<int>(scene->cameras.size());
@@ -44,37 +52,45 @@ int selectSceneCamera(ParameterMap& parameters, Scene* scene)
 void applyCameraSync(ParameterMap& parameters, Scene* scene)
 {
     Camera& camera = scene->camera;
-    const glm::vec3 offset(parameters["camx"], parameters["camy"], parameters["camz"]);
+    const glm::vec3 offset(parameterOrZero(parameters, "camx"), parameterOrZero(parameters, "camy"),
+                           parameterOrZero(parameters, "camz"));
     const glm::vec3 direction = camera.direction;
-    const glm::vec3 position = camera.position + offset + direction * parameters["cam_in"];
+    const glm::vec3 position = camera.position + offset + direction * parameterOrZero(parameters, "cam_in");
     camera.lookAt(position, position + direction);
 }
 
 void applyLightSync(ParameterMap& parameters, Scene* scene)
 {
     Light& light = scene->lights.front();
-    const glm::vec3 offset(parameters["light_x"], parameters["light_y"], parameters["light_z"]);
+    const glm::vec3 offset(parameterOrZero(parameters, "light_x"), parameterOrZero(parameters, "light_y"),
+                           parameterOrZero(parameters, "light_z"));
     light.setPosition(light.getPosition() + offset);
 }
 
 void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::vec3 lightColor,
                 glm::vec3 darkColor)
 {
-    glDepthMask(GL_FALSE);
     Shader* shader = input.shaders->get("skybox");
-    shader->use();
+    Mesh* quad = input.meshes->get("quad");
+    // A shadow map has no colour and the sky writes no depth: nothing to draw there.
+    if (input.lightIndex >= 0)
+        return;
+    GLState& state = *input.state;
+    state.depthMask(GL_FALSE);
+    shader->use(state);
     Pipeline& pipeline = scene->pipeline;
+    pipeline.state = &state;
     pipeline.shader = shader;
     pipeline.bindTransformBlock();
     pipeline.bindLightBlock();
     pipeline.setScreenSize(shader);
     pipeline.updateUniforms(scene->camera, scene->lights);
-    glUniform3f(shader->getUniformLocation("light_direction"), lightDirection.x, lightDirection.y,
-                lightDirection.z);
-    glUniform3f(shader->getUniformLocation("light_color"), lightColor.x, lightColor.y, lightColor.z);
-    glUniform3f(shader->getUniformLocation("dark_color"), darkColor.x, darkColor.y, darkColor.z);
-    input.meshes->get("quad")->draw(GL_TRIANGLES);
-    glDepthMask(GL_TRUE);
+    shader->setVec3(shader->getUniformLocation("light_direction"), lightDirection);
+    shader->setVec3(shader->getUniformLocation("light_color"), lightColor);
+    shader->setVec3(shader->getUniformLocation("dark_color"), darkColor);
+    quad->drawWith(GL_TRIANGLES, state);
+    state.depthMask(GL_TRUE);
+    pipeline.state = nullptr;
 }
 
 glm::quat wobbleOrientation(float a)
@@ -89,17 +105,19 @@ glm::quat wobbleOrientation(float a)
 
 namespace {
 
-void drawSceneGraph(Scene* scene, ParameterMap& parameters)
+void drawSceneGraph(Scene* scene, ParameterMap& parameters, EffectInput input)
 {
     scene->resetGraph();
+    scene->pipeline.state = input.state;
     scene->render(scene->pipeline, parameters);
+    scene->pipeline.state = nullptr;
 }
 
 // Makes "geometry" current with the frame's parameters, as the scene's draw expects.
 void useGeometryShader(ParameterMap& parameters, EffectInput input)
 {
     Shader* geometry = input.shaders->get("geometry");
-    geometry->use();
+    geometry->use(*input.state);
     geometry->setParameters(parameters);
 }
 
@@ -136,7 +154,7 @@ void drawPate(ParameterMap& parameters, EffectInput input, EffectOutput* output)
     applyLightSync(parameters, scene);
     placeCamera(parameters, input, scene, output);
     scene->lights.front() = kept;
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     output->scene = scene;
     output->lights = &pateLights;
 }
@@ -153,7 +171,7 @@ void drawRoomsWithSmoke(ParameterMap& parameters, EffectInput input, EffectOutpu
     drawSkybox(scene, input, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.6f, 0.3f, 0.2f), glm::vec3(0.0f));
     const float a = parameters["p_time"] * parameters["p_rotation"];
     figure->setOrientation(wobbleOrientation(a));
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     if (input.lightIndex == -1)
         output->lights = &scene->lights;
     output->scene = scene;
@@ -171,7 +189,7 @@ void drawMatelija(ParameterMap& parameters, EffectInput input, EffectOutput* out
     if (input.lightIndex == -1)
         drawSkybox(scene, input, glm::vec3(-1.0f, 0.0f, 0.0f), glm::vec3(1.0f, 0.33597749f, 0.11707562f),
                    glm::vec3(0.01f, 0.01f, 0.01f));
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     output->lights = &scene->lights;
     output->scene = scene;
     output->postShading = makeSmokeCallback("matelija", cameraCopy, 8.0f);
@@ -185,7 +203,7 @@ void drawRooms(ParameterMap& parameters, EffectInput input, EffectOutput* output
     requireCommonAssets(input);
     placeCamera(parameters, input, scene, output);
     figure->setOrientation(wobbleOrientation(2.0f * parameters["p_time"]));
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     output->lights = &scene->lights;
     output->scene = scene;
 }

@@ -63,6 +63,8 @@ TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
     colorLutImage = std::make_unique<Texture>(true, false, GL_RGBA, "colorlut.png");
     colorLuts["colorlut"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut.png");
     colorLuts["colorlut_saturate"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut_saturate.png");
+    saturateLut = colorLuts.at("colorlut_saturate").get();
+    shadingPipeline = std::make_unique<Pipeline>();
 
     defaultLights.emplace_back(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f), 1.0f, 75.0f, 0.0f, false,
                                false);
@@ -78,7 +80,9 @@ TestDemo::~TestDemo()
     colorBuffer.reset();
     bloomBuffer.reset();
     colorLutImage.reset();
+    saturateLut = nullptr;
     colorLuts.clear();
+    shadingPipeline.reset();
     testMaterial.reset();
     testInstances.clear();
     defaultLights.clear();
@@ -91,13 +95,22 @@ void TestDemo::reloadAssets()
     shaders.reloadShaders(false);
 }
 
+void TestDemo::forgetStateOutsideFrame()
+{
+    if (!inFrame)
+        glState.invalidate();
+}
+
 void TestDemo::render(float, ParameterMap params)
 {
+    glState.invalidate();
+    inFrame = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    glState.enable(GL_DEPTH_TEST);
 
     const auto effects = effectTable();
-    const int index = effectIndexFor(params["effect"]);
+    const auto effectValue = params.find("effect");
+    const int index = effectIndexFor(effectValue == params.end() ? 0.0f : effectValue->second);
     const Effect effect = effects[index];
 
     // Effect 2 draws its scene with the light moved by the sync offset for the whole frame.
@@ -107,7 +120,11 @@ void TestDemo::render(float, ParameterMap params)
         movedLightScene = requireScene(sceneMap, "matelija");
         Light& light = requireFirstLight(movedLightScene, "matelija");
         keptLight = light;
-        light.position += glm::vec3(params["light_x"], params["light_y"], params["light_z"]);
+        const auto value = [&params](const char* name) {
+            const auto found = params.find(name);
+            return found == params.end() ? 0.0f : found->second;
+        };
+        light.position += glm::vec3(value("light_x"), value("light_y"), value("light_z"));
     }
 
     EffectInput input;
@@ -117,10 +134,11 @@ void TestDemo::render(float, ParameterMap params)
     input.textures = &textures;
     input.shaders = &shaders;
     input.scenes = &sceneMap;
+    input.state = &glState;
     EffectOutput cameraOutput;
     EffectOutput shadowOutput;
 
-    geometryBuffer->bindFramebuffer();
+    geometryBuffer->bindFramebuffer(glState);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     effect(params, input, &cameraOutput);
 
@@ -140,13 +158,12 @@ void TestDemo::render(float, ParameterMap params)
                 continue;
             input.target = shadowBuffer.get();
             input.lightIndex = static_cast<int>(i);
-            shadowBuffer->bindFramebuffer();
+            shadowBuffer->bind(glState);
             glClear(GL_DEPTH_BUFFER_BIT);
-            glViewport(0, 0, shadowBuffer->width, shadowBuffer->height);
             effect(params, input, &shadowOutput);
             ++lastShadowPassCount;
         }
-        geometryBuffer->bind();
+        geometryBuffer->bind(glState);
     }
     lastShadowTransform = shadowOutput.lightTransform;
 
@@ -166,6 +183,7 @@ void TestDemo::render(float, ParameterMap params)
 
     if (movedLightScene != nullptr)
         movedLightScene->lights.front() = keptLight;
+    inFrame = false;
 }
 
 DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets)
