@@ -99,8 +99,31 @@ struct GlHook<Slot, R (*)(A...)> {
 
 #define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install()
 
+// Calls every hooked entry point once, harmlessly, so that libepoxy has resolved
+// it: a hook over an unresolved pointer would call the resolver, which rewrites it.
+void resolveHookedEntryPoints()
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    glBufferData(GL_UNIFORM_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, 16, &buffer);
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, buffer, 0, 16);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Program 0 is no program: these only raise errors, cleared below.
+    glGetUniformLocation(0, "none");
+    glGetUniformBlockIndex(0, "none");
+    glUniformBlockBinding(0, 0, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 void hookGl()
 {
+    resolveHookedEntryPoints();
     HOOK(glClear);
     HOOK(glEnable);
     HOOK(glDisable);
