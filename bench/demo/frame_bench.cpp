@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,27 +32,8 @@
 #include "render/shader.h"
 #include "render/texture.h"
 
-// Heap allocations, counted by replacing the global operator new (what C
-// libraries and the GL driver allocate with malloc is not counted).
-static size_t allocations = 0;
-
-void* operator new(size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
+// Heap allocations so far (allocation_count.cpp).
+size_t allocationCount();
 
 namespace {
 
@@ -117,8 +97,7 @@ void resolveHookedEntryPoints()
     glGetUniformLocation(0, "none");
     glGetUniformBlockIndex(0, "none");
     glUniformBlockBinding(0, 0, 0);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) { }
 }
 
 void hookGl()
@@ -320,13 +299,13 @@ void run(Clock::time_point processStart, Window& window, Song& song)
             ParameterMap params = frameParams(e, i);
             glCalls = 0;
             glSeconds = 0.0;
-            const size_t allocationsBefore = allocations;
+            const size_t allocationsBefore = allocationCount();
             const auto t0 = Clock::now();
             const double c0 = threadSeconds();
             // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
             demo->render(0.0f, std::move(params));
             const double cpu = threadSeconds() - c0;
-            frameAllocations = allocations - allocationsBefore;
+            frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
             engine.push_back(cpu - glSeconds);
