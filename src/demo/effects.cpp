@@ -25,18 +25,11 @@ int truncateToInt(float value)
     return std::numeric_limits<int>::min();
 }
 
-// The value of a parameter the frame may leave out, 0 then; reading it adds nothing to the map.
-float parameterOrZero(const ParameterMap& parameters, const std::string& name)
-{
-    const auto found = parameters.find(name);
-    return found == parameters.end() ? 0.0f : found->second;
-}
-
 } // namespace
 
 int selectSceneCamera(ParameterMap& parameters, Scene* scene)
 {
-    int n = truncateToInt(parameterOrZero(parameters, "cam_num"));
+    int n = truncateToInt(parameters["cam_num"]);
     if (n < 0)
         n = 0;
     const int k = static_cast<int>(scene->cameras.size());
@@ -52,18 +45,16 @@ int selectSceneCamera(ParameterMap& parameters, Scene* scene)
 void applyCameraSync(ParameterMap& parameters, Scene* scene)
 {
     Camera& camera = scene->camera;
-    const glm::vec3 offset(parameterOrZero(parameters, "camx"), parameterOrZero(parameters, "camy"),
-                           parameterOrZero(parameters, "camz"));
+    const glm::vec3 offset(parameters["camx"], parameters["camy"], parameters["camz"]);
     const glm::vec3 direction = camera.direction;
-    const glm::vec3 position = camera.position + offset + direction * parameterOrZero(parameters, "cam_in");
+    const glm::vec3 position = camera.position + offset + direction * parameters["cam_in"];
     camera.lookAt(position, position + direction);
 }
 
 void applyLightSync(ParameterMap& parameters, Scene* scene)
 {
     Light& light = scene->lights.front();
-    const glm::vec3 offset(parameterOrZero(parameters, "light_x"), parameterOrZero(parameters, "light_y"),
-                           parameterOrZero(parameters, "light_z"));
+    const glm::vec3 offset(parameters["light_x"], parameters["light_y"], parameters["light_z"]);
     light.setPosition(light.getPosition() + offset);
 }
 

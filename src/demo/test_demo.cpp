@@ -109,8 +109,7 @@ void TestDemo::render(float, ParameterMap params)
     glState.enable(GL_DEPTH_TEST);
 
     const auto effects = effectTable();
-    const auto effectValue = params.find("effect");
-    const int index = effectIndexFor(effectValue == params.end() ? 0.0f : effectValue->second);
+    const int index = effectIndexFor(params["effect"]);
     const Effect effect = effects[index];
 
     // Effect 2 draws its scene with the light moved by the sync offset for the whole frame.
@@ -120,11 +119,7 @@ void TestDemo::render(float, ParameterMap params)
         movedLightScene = requireScene(sceneMap, "matelija");
         Light& light = requireFirstLight(movedLightScene, "matelija");
         keptLight = light;
-        const auto value = [&params](const char* name) {
-            const auto found = params.find(name);
-            return found == params.end() ? 0.0f : found->second;
-        };
-        light.position += glm::vec3(value("light_x"), value("light_y"), value("light_z"));
+        light.position += glm::vec3(params["light_x"], params["light_y"], params["light_z"]);
     }
 
     EffectInput input;
