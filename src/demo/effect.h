@@ -26,7 +26,7 @@ struct EffectInput {
     TextureStore* textures = nullptr;
     ShaderMap* shaders = nullptr;
     SceneMap_t* scenes = nullptr;
-    GLState* state = nullptr; // the frame's GL state cache; never null in a frame
+    GLState* state = nullptr; // the frame's GL state cache; null outside a frame
 };
 
 // The shadow map as the post-shading work sees it.

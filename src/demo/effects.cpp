@@ -66,7 +66,9 @@ void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::
     // A shadow map has no colour and the sky writes no depth: nothing to draw there.
     if (input.lightIndex >= 0)
         return;
-    GLState& state = *input.state;
+    // Effects called on their own (no frame cache) start from a cache that knows nothing.
+    GLState own;
+    GLState& state = input.state ? *input.state : own;
     state.depthMask(GL_FALSE);
     shader->use(state);
     Pipeline& pipeline = scene->pipeline;
@@ -108,7 +110,10 @@ void drawSceneGraph(Scene* scene, ParameterMap& parameters, EffectInput input)
 void useGeometryShader(ParameterMap& parameters, EffectInput input)
 {
     Shader* geometry = input.shaders->get("geometry");
-    geometry->use(*input.state);
+    if (input.state)
+        geometry->use(*input.state);
+    else
+        geometry->use();
     geometry->setParameters(parameters);
 }
 

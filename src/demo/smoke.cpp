@@ -42,7 +42,9 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
                FBOTexture depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
                FBOTexture shadowTexture, float size)
 {
-    GLState& state = *input.state;
+    // Called on its own (no frame cache), it starts from a cache that knows nothing.
+    GLState own;
+    GLState& state = input.state ? *input.state : own;
     state.enable(GL_DEPTH_TEST);
     state.depthMask(GL_FALSE);
     state.enable(GL_BLEND);
