@@ -33,6 +33,9 @@
 #include "render/shader.h"
 #include "render/texture.h"
 
+// Heap allocations so far (allocation_count.cpp).
+size_t allocationCount();
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -77,8 +80,30 @@ struct GlHook<Slot, R (*)(A...)> {
 
 #define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install()
 
+// Calls every hooked entry point once, harmlessly, so that libepoxy has resolved
+// it: a hook over an unresolved pointer would call the resolver, which rewrites it.
+void resolveHookedEntryPoints()
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    glBufferData(GL_UNIFORM_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, 16, &buffer);
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, buffer, 0, 16);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Program 0 is no program: these only raise errors, cleared below.
+    glGetUniformLocation(0, "none");
+    glGetUniformBlockIndex(0, "none");
+    glUniformBlockBinding(0, 0, 0);
+    while (glGetError() != GL_NO_ERROR) { }
+}
+
 void hookGl()
 {
+    resolveHookedEntryPoints();
     HOOK(glClear);
     HOOK(glEnable);
     HOOK(glDisable);
@@ -272,26 +297,31 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
 
     const char* shots = std::getenv("BRASK_BENCH_SHOTS");
     const int frames = 15;
-    std::printf("%-8s %12s %16s %14s %10s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
-                "GL calls");
+    std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
+                "GL calls", "allocations");
     for (int e = 0; e < kEffectCount; ++e) {
         std::vector<double> total, engine, inGl;
         long long calls = 0;
+        size_t frameAllocations = 0;
         for (int i = 0; i < frames; ++i) {
+            ParameterMap params = frameParams(e, i);
             glCalls = 0;
             glSeconds = 0.0;
+            const size_t allocationsBefore = allocationCount();
             const auto t0 = Clock::now();
             const double c0 = threadSeconds();
-            demo->render(0.0f, frameParams(e, i));
+            // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
+            demo->render(0.0f, std::move(params));
             const double cpu = threadSeconds() - c0;
+            frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
             engine.push_back(cpu - glSeconds);
             inGl.push_back(glSeconds);
             calls = glCalls;
         }
-        std::printf("%-8d %12.2f %16.3f %14.2f %10lld\n", e, median(total) * 1e3, median(engine) * 1e3,
-                    median(inGl) * 1e3, calls);
+        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
+                    median(inGl) * 1e3, calls, frameAllocations);
         if (shots) {
             demo->render(0.0f, frameParams(e, frames));
             writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);

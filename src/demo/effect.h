@@ -16,6 +16,7 @@ class MeshStore;
 class TextureStore;
 class ShaderMap;
 class Light;
+class GLState;
 
 // What an effect call draws into and with.
 struct EffectInput {
@@ -25,6 +26,7 @@ struct EffectInput {
     TextureStore* textures = nullptr;
     ShaderMap* shaders = nullptr;
     SceneMap_t* scenes = nullptr;
+    GLState* state = nullptr; // the frame's GL state cache; null outside a frame
 };
 
 // The shadow map as the post-shading work sees it.

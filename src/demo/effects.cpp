@@ -9,6 +9,7 @@
 #include "demo/shadow_pass.h"
 #include "demo/smoke.h"
 #include "core/log.h"
+#include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/scene.h"
 #include "render/shader.h"
@@ -60,21 +61,29 @@ void applyLightSync(ParameterMap& parameters, Scene* scene)
 void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::vec3 lightColor,
                 glm::vec3 darkColor)
 {
-    glDepthMask(GL_FALSE);
     Shader* shader = input.shaders->get("skybox");
-    shader->use();
+    Mesh* quad = input.meshes->get("quad");
+    // A shadow map has no colour and the sky writes no depth: nothing to draw there.
+    if (input.lightIndex >= 0)
+        return;
+    // Effects called on their own (no frame cache) start from a cache that knows nothing.
+    GLState own;
+    GLState& state = input.state ? *input.state : own;
+    state.depthMask(GL_FALSE);
+    shader->use(state);
     Pipeline& pipeline = scene->pipeline;
+    pipeline.state = &state;
     pipeline.shader = shader;
     pipeline.bindTransformBlock();
     pipeline.bindLightBlock();
     pipeline.setScreenSize(shader);
     pipeline.updateUniforms(scene->camera, scene->lights);
-    glUniform3f(shader->getUniformLocation("light_direction"), lightDirection.x, lightDirection.y,
-                lightDirection.z);
-    glUniform3f(shader->getUniformLocation("light_color"), lightColor.x, lightColor.y, lightColor.z);
-    glUniform3f(shader->getUniformLocation("dark_color"), darkColor.x, darkColor.y, darkColor.z);
-    input.meshes->get("quad")->draw(GL_TRIANGLES);
-    glDepthMask(GL_TRUE);
+    shader->setVec3(shader->getUniformLocation("light_direction"), lightDirection);
+    shader->setVec3(shader->getUniformLocation("light_color"), lightColor);
+    shader->setVec3(shader->getUniformLocation("dark_color"), darkColor);
+    quad->drawWith(GL_TRIANGLES, state);
+    state.depthMask(GL_TRUE);
+    pipeline.state = nullptr;
 }
 
 glm::quat wobbleOrientation(float a)
@@ -89,17 +98,22 @@ glm::quat wobbleOrientation(float a)
 
 namespace {
 
-void drawSceneGraph(Scene* scene, ParameterMap& parameters)
+void drawSceneGraph(Scene* scene, ParameterMap& parameters, EffectInput input)
 {
     scene->resetGraph();
+    scene->pipeline.state = input.state;
     scene->render(scene->pipeline, parameters);
+    scene->pipeline.state = nullptr;
 }
 
 // Makes "geometry" current with the frame's parameters, as the scene's draw expects.
 void useGeometryShader(ParameterMap& parameters, EffectInput input)
 {
     Shader* geometry = input.shaders->get("geometry");
-    geometry->use();
+    if (input.state)
+        geometry->use(*input.state);
+    else
+        geometry->use();
     geometry->setParameters(parameters);
 }
 
@@ -136,7 +150,7 @@ void drawPate(ParameterMap& parameters, EffectInput input, EffectOutput* output)
     applyLightSync(parameters, scene);
     placeCamera(parameters, input, scene, output);
     scene->lights.front() = kept;
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     output->scene = scene;
     output->lights = &pateLights;
 }
@@ -153,7 +167,7 @@ void drawRoomsWithSmoke(ParameterMap& parameters, EffectInput input, EffectOutpu
     drawSkybox(scene, input, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.6f, 0.3f, 0.2f), glm::vec3(0.0f));
     const float a = parameters["p_time"] * parameters["p_rotation"];
     figure->setOrientation(wobbleOrientation(a));
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     if (input.lightIndex == -1)
         output->lights = &scene->lights;
     output->scene = scene;
@@ -171,7 +185,7 @@ void drawMatelija(ParameterMap& parameters, EffectInput input, EffectOutput* out
     if (input.lightIndex == -1)
         drawSkybox(scene, input, glm::vec3(-1.0f, 0.0f, 0.0f), glm::vec3(1.0f, 0.33597749f, 0.11707562f),
                    glm::vec3(0.01f, 0.01f, 0.01f));
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     output->lights = &scene->lights;
     output->scene = scene;
     output->postShading = makeSmokeCallback("matelija", cameraCopy, 8.0f);
@@ -185,7 +199,7 @@ void drawRooms(ParameterMap& parameters, EffectInput input, EffectOutput* output
     requireCommonAssets(input);
     placeCamera(parameters, input, scene, output);
     figure->setOrientation(wobbleOrientation(2.0f * parameters["p_time"]));
-    drawSceneGraph(scene, parameters);
+    drawSceneGraph(scene, parameters, input);
     output->lights = &scene->lights;
     output->scene = scene;
 }

@@ -1,9 +1,9 @@
 // Bloom, the final composite to the screen and the overlays of TestDemo.
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "demo/test_demo.h"
+#include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "render/texture.h"
@@ -14,53 +14,52 @@ namespace {
 constexpr int kBloomIterations = 4;
 
 // Binds entry 0 of `source` to `unit` and points `sampler` there.
-void bindSource(Shader* shader, int unit, const FBO* source, const char* sampler)
+void bindSource(GLState& state, Shader* shader, int unit, const FBO* source, const char* sampler)
 {
-    source->bindTexture(0, GL_TEXTURE0 + unit);
+    source->bindTexture(0, GL_TEXTURE0 + unit, state);
     shader->setSampler(sampler, unit);
 }
 
 void setBloomDirection(Shader* bloom, float vertical)
 {
-    const GLint location = bloom->getUniformLocation("use_vertical_bloom");
-    if (location != -1)
-        glUniform1f(location, vertical);
+    bloom->setFloat(bloom->getUniformLocation("use_vertical_bloom"), vertical);
 }
 
 } // namespace
 
 void TestDemo::postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget)
 {
+    forgetStateOutsideFrame();
     Mesh* quad = meshes.get("quad");
 
-    scratchTarget->bindFramebuffer();
+    scratchTarget->bindFramebuffer(glState);
     glClear(GL_COLOR_BUFFER_BIT);
 
     Shader* bloom = shaders.get("bloom");
-    bloom->use();
+    bloom->use(glState);
     bloom->setParameters(parameters);
     for (int i = 0; i < kBloomIterations; ++i) {
         FBO* source = i == 0 ? colorTarget : bloomTarget;
-        scratchTarget->bindFramebuffer();
+        scratchTarget->bindFramebuffer(glState);
         setBloomDirection(bloom, 0.0f);
-        bindSource(bloom, 0, source, "colorbuffer");
-        quad->draw(GL_TRIANGLES);
+        bindSource(glState, bloom, 0, source, "colorbuffer");
+        quad->drawWith(GL_TRIANGLES, glState);
 
-        bloomTarget->bindFramebuffer();
+        bloomTarget->bindFramebuffer(glState);
         setBloomDirection(bloom, 1.0f);
-        bindSource(bloom, 0, scratchTarget, "colorbuffer");
-        quad->draw(GL_TRIANGLES);
+        bindSource(glState, bloom, 0, scratchTarget, "colorbuffer");
+        quad->drawWith(GL_TRIANGLES, glState);
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glState.bindFramebuffer(0);
     Shader* post = shaders.get("post");
-    post->use();
+    post->use(glState);
     post->setParameters(parameters);
-    bindSource(post, 0, colorTarget, "colorbuffer");
-    bindSource(post, 1, bloomTarget, "bloombuffer");
-    quad->draw(GL_TRIANGLES);
+    bindSource(glState, post, 0, colorTarget, "colorbuffer");
+    bindSource(glState, post, 1, bloomTarget, "bloombuffer");
+    quad->drawWith(GL_TRIANGLES, glState);
 
-    glEnable(GL_DEPTH_TEST);
+    glState.enable(GL_DEPTH_TEST);
 }
 
 void TestDemo::drawOverlays(ParameterMap& parameters)
@@ -69,8 +68,8 @@ void TestDemo::drawOverlays(ParameterMap& parameters)
     const float alpha = parameters["p_overlay_alpha"];
     const GLint alphaLocation = overlay->getUniformLocation("p_overlay_alpha");
     if (alphaLocation != -1) {
-        overlay->use();
-        glUniform1f(alphaLocation, alpha);
+        overlay->use(glState);
+        overlay->setFloat(alphaLocation, alpha);
     }
     // Exact comparisons: in-between values of a fading track show nothing.
     static const char* const pictures[] = {"logo", "credits", "greets"};
@@ -82,17 +81,18 @@ void TestDemo::drawOverlays(ParameterMap& parameters)
 void TestDemo::drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName,
                            glm::vec2 position)
 {
+    forgetStateOutsideFrame();
     Shader* shader = shaders.get(shaderName);
-    shader->use();
-    texture.bind(GL_TEXTURE7);
+    shader->use(glState);
+    texture.bindWith(GL_TEXTURE7, glState);
     shader->setSampler("tex", 7);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(position, 0.0f));
     model = glm::scale(model, glm::vec3(scale, 1.0f));
-    glUniformMatrix4fv(shader->getUniformLocation("modelMatrix"), 1, GL_FALSE, glm::value_ptr(model));
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    meshes.get("quad")->draw(GL_TRIANGLES);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    shader->setMat4(shader->getUniformLocation("modelMatrix"), model);
+    glState.enable(GL_BLEND);
+    glState.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glState.disable(GL_DEPTH_TEST);
+    meshes.get("quad")->drawWith(GL_TRIANGLES, glState);
+    glState.enable(GL_DEPTH_TEST);
+    glState.disable(GL_BLEND);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "demo/scene_lookup.h"
+#include "render/gl_state.h"
 #include "render/matrix_stack.h"
 #include "render/mesh.h"
 #include "render/pipeline.h"
@@ -41,10 +42,13 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
                FBOTexture depthTexture, const std::string& sceneName, const glm::mat4* shadowTransform,
                FBOTexture shadowTexture, float size)
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Called on its own (no frame cache), it starts from a cache that knows nothing.
+    GLState own;
+    GLState& state = input.state ? *input.state : own;
+    state.enable(GL_DEPTH_TEST);
+    state.depthMask(GL_FALSE);
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     Scene* scene = requireScene(*input.scenes, sceneName);
     Mesh* quad = input.meshes->get("quad");
@@ -52,9 +56,12 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     Shader* shader = input.shaders->get("smoke");
     Texture* noise = input.textures->get("noise1");
 
-    shader->use();
-    Pipeline pipeline;
+    shader->use(state);
+    // The scene's pipeline and its buffers serve the smoke too: nothing is made per frame.
+    Pipeline& pipeline = scene->pipeline;
     MatrixStack stack;
+    pipeline.state = &state;
+    pipeline.nextTextureUnit = kFirstMaterialTextureUnit;
     pipeline.shader = shader;
     pipeline.bindTransformBlock();
     pipeline.bindLightBlock();
@@ -63,18 +70,17 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     pipeline.model = stack.top();
     pipeline.updateUniforms(camera, scene->lights);
 
-    depthTexture.bind(GL_TEXTURE6);
+    depthTexture.bind(GL_TEXTURE6, state);
     shader->setSampler("depthbuffer", 6);
-    shadowTexture.bind(GL_TEXTURE7);
+    shadowTexture.bind(GL_TEXTURE7, state);
     shader->setSampler("shadowbuffer", 7);
-    glUniformMatrix4fv(shader->getUniformLocation("shadowTransform"), 1, GL_FALSE,
-                       glm::value_ptr(*shadowTransform));
+    shader->setMat4(shader->getUniformLocation("shadowTransform"), *shadowTransform);
     pipeline.bindTexture(noise, "noisetex");
 
     const auto particles = makeSmokeParticles(emitter, camera.view);
 
     stack.push(glm::mat4(1.0f));
-    glDisable(GL_CULL_FACE);
+    state.disable(GL_CULL_FACE);
     for (const SmokeParticle& particle : particles) {
         stack.push(stack.top());
         const float angle = static_cast<float>(particle.index) * 2.5f * 360.0f;
@@ -85,13 +91,16 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
         stack.push(top);
         pipeline.model = stack.top();
         pipeline.updateMatrices(camera);
-        pipeline.updateTransforms(shader, camera);
-        quad->draw(GL_TRIANGLES);
+        // The block holds only the camera's matrices, so it is written once.
+        pipeline.updateCameraBlock(camera);
+        pipeline.setModelUniforms(shader);
+        quad->drawWith(GL_TRIANGLES, state);
         stack.pop();
     }
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    state.enable(GL_CULL_FACE);
+    state.disable(GL_BLEND);
+    state.depthMask(GL_TRUE);
+    pipeline.state = nullptr;
 }
 
 PostShadingCallback makeSmokeCallback(const std::string& sceneName, const Camera& camera, float size)

@@ -63,6 +63,8 @@ TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
     colorLutImage = std::make_unique<Texture>(true, false, GL_RGBA, "colorlut.png");
     colorLuts["colorlut"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut.png");
     colorLuts["colorlut_saturate"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut_saturate.png");
+    saturateLut = colorLuts.at("colorlut_saturate").get();
+    shadingPipeline = std::make_unique<Pipeline>();
 
     defaultLights.emplace_back(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f), 1.0f, 75.0f, 0.0f, false,
                                false);
@@ -78,7 +80,9 @@ TestDemo::~TestDemo()
     colorBuffer.reset();
     bloomBuffer.reset();
     colorLutImage.reset();
+    saturateLut = nullptr;
     colorLuts.clear();
+    shadingPipeline.reset();
     testMaterial.reset();
     testInstances.clear();
     defaultLights.clear();
@@ -91,10 +95,18 @@ void TestDemo::reloadAssets()
     shaders.reloadShaders(false);
 }
 
+void TestDemo::forgetStateOutsideFrame()
+{
+    if (!inFrame)
+        glState.invalidate();
+}
+
 void TestDemo::render(float, ParameterMap params)
 {
+    glState.invalidate();
+    inFrame = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    glState.enable(GL_DEPTH_TEST);
 
     const auto effects = effectTable();
     const int index = effectIndexFor(params["effect"]);
@@ -117,10 +129,11 @@ void TestDemo::render(float, ParameterMap params)
     input.textures = &textures;
     input.shaders = &shaders;
     input.scenes = &sceneMap;
+    input.state = &glState;
     EffectOutput cameraOutput;
     EffectOutput shadowOutput;
 
-    geometryBuffer->bindFramebuffer();
+    geometryBuffer->bindFramebuffer(glState);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     effect(params, input, &cameraOutput);
 
@@ -140,13 +153,12 @@ void TestDemo::render(float, ParameterMap params)
                 continue;
             input.target = shadowBuffer.get();
             input.lightIndex = static_cast<int>(i);
-            shadowBuffer->bindFramebuffer();
+            shadowBuffer->bind(glState);
             glClear(GL_DEPTH_BUFFER_BIT);
-            glViewport(0, 0, shadowBuffer->width, shadowBuffer->height);
             effect(params, input, &shadowOutput);
             ++lastShadowPassCount;
         }
-        geometryBuffer->bind();
+        geometryBuffer->bind(glState);
     }
     lastShadowTransform = shadowOutput.lightTransform;
 
@@ -166,6 +178,7 @@ void TestDemo::render(float, ParameterMap params)
 
     if (movedLightScene != nullptr)
         movedLightScene->lights.front() = keptLight;
+    inFrame = false;
 }
 
 DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets)

@@ -13,9 +13,11 @@
 #include "demo/effect.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
+#include "render/gl_state.h"
 #include "render/instance.h"
 #include "render/light.h"
 #include "render/material.h"
+#include "render/pipeline.h"
 #include "render/texture.h"
 
 class TestDemo : public DemoBase {
@@ -51,6 +53,8 @@ public:
 
 private:
     void drawOverlays(ParameterMap& parameters);
+    // The passes above may be called on their own, after GL state changed behind the cache.
+    void forgetStateOutsideFrame();
 
     std::unique_ptr<FBO> geometryBuffer;
     std::unique_ptr<FBO> shadowBuffer;
@@ -62,6 +66,12 @@ private:
     std::unique_ptr<Material> testMaterial;
     std::unique_ptr<Texture> colorLutImage; // kept, never sampled
     std::map<std::string, std::unique_ptr<Texture3D>> colorLuts;
+    Texture3D* saturateLut = nullptr; // in colorLuts
+    std::unique_ptr<Pipeline> shadingPipeline;
+    // What the frame has set in the GL; forgotten when a frame starts, as whatever
+    // ran between frames (the editor's overlay, a readback) may have changed it.
+    GLState glState;
+    bool inFrame = false;
 
     glm::mat4 lastShadowTransform{1.0f};
     int lastShadowPassCount = 0;

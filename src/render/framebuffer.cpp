@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/startup_times.h"
+#include "render/gl_state.h"
 
 namespace {
 
@@ -137,4 +138,20 @@ void FBO::bind() const
 void FBO::bindFramebuffer() const
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
+}
+
+void FBO::bindTexture(int index, GLenum unit, GLState& state) const
+{
+    state.bindTexture(unit, GL_TEXTURE_2D, getTexture(index));
+}
+
+void FBO::bind(GLState& state) const
+{
+    bindFramebuffer(state);
+    state.viewport(0, 0, width, height);
+}
+
+void FBO::bindFramebuffer(GLState& state) const
+{
+    state.bindFramebuffer(framebuffer.id());
 }

@@ -7,6 +7,8 @@
 
 #include "render/gl_object.h"
 
+class GLState;
+
 // One attachment: a texture of its own size and format.
 struct FBOFormat {
     GLenum internalFormat; // e.g. GL_RGBA8, GL_RGB16F, GL_DEPTH_COMPONENT24
@@ -38,6 +40,10 @@ public:
     void bind() const;
     // Binds the framebuffer for drawing; the viewport stays as it is.
     void bindFramebuffer() const;
+    // bindTexture, bind and bindFramebuffer through the frame's state cache.
+    void bindTexture(int index, GLenum unit, GLState& state) const;
+    void bind(GLState& state) const;
+    void bindFramebuffer(GLState& state) const;
     // The GL framebuffer name, for code that inspects the GL's state.
     GLuint framebufferId() const { return framebuffer.id(); }
 
@@ -62,6 +68,7 @@ struct FBOTexture {
 
     // As FBO::bindTexture.
     void bind(GLenum unit) const { fbo->bindTexture(index, unit); }
+    void bind(GLenum unit, GLState& state) const { fbo->bindTexture(index, unit, state); }
 };
 
 // True for the five depth formats (GL_DEPTH_COMPONENT, ..16, ..24, ..32, ..32F).

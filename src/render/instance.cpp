@@ -81,6 +81,12 @@ void Instance::render()
         mesh->draw(GL_TRIANGLES);
 }
 
+void Instance::renderWith(GLState& state)
+{
+    if (mesh)
+        mesh->drawWith(GL_TRIANGLES, state);
+}
+
 Material* Instance::getRenderMaterial()
 {
     return material;

@@ -23,6 +23,7 @@ public:
 
     // Draws the mesh as triangles; nothing without a mesh.
     void render() override;
+    void renderWith(GLState& state) override;
     Material* getRenderMaterial() override;
     const glm::mat4* getRenderTransformation() override;
     bool isVisible() override;

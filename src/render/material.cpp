@@ -31,16 +31,13 @@ void Material::bind(Pipeline& pipeline)
     pipeline.bindTransformBlock();
     pipeline.bindLightBlock();
     pipeline.setScreenSize(shader);
+    const EngineUniforms& uniforms = shader->engineUniforms();
     if (texture)
-        pipeline.bindTexture(texture, "tex");
+        pipeline.bindTexture(texture, uniforms.texture, "tex");
     if (emitmap)
-        pipeline.bindTexture(emitmap, "emitMap");
-    GLint location = shader->getUniformLocation("exponent");
-    if (location != -1)
-        glUniform1f(location, exponent);
-    location = shader->getUniformLocation("specularMultiplier");
-    if (location != -1)
-        glUniform1f(location, multiplier);
+        pipeline.bindTexture(emitmap, uniforms.emitMap, "emitMap");
+    shader->setFloat(uniforms.exponent, exponent);
+    shader->setFloat(uniforms.specularMultiplier, multiplier);
 }
 
 MaterialStore::MaterialStore() = default;

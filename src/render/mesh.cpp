@@ -2,6 +2,7 @@
 
 #include "render/obj_loader.h"
 #include "fsys/file.h"
+#include "render/gl_state.h"
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/startup_times.h"
@@ -115,6 +116,15 @@ void Mesh::draw(GLenum mode)
     else
         glDrawArrays(mode, 0, getVertexCount());
     glBindVertexArray(0);
+}
+
+void Mesh::drawWith(GLenum mode, GLState& state)
+{
+    state.bindVertexArray(buffers->vao.id());
+    if (layout.indexed)
+        glDrawElements(mode, getIndexCount(), GL_UNSIGNED_INT, nullptr);
+    else
+        glDrawArrays(mode, 0, getVertexCount());
 }
 
 namespace {

@@ -52,6 +52,8 @@ struct MeshBuffers {
     GLBuffer ibo;
 };
 
+class GLState;
+
 class Mesh {
 public:
     // Copies the data and creates the GL objects (needs a current GL context).
@@ -65,6 +67,8 @@ public:
 
     // Draws the whole mesh as primitive `mode` with whatever program is bound.
     virtual void draw(GLenum mode);
+    // The same through the frame's state cache, leaving the vertex array bound.
+    void drawWith(GLenum mode, GLState& state);
 
     const VertexLayout& getLayout() const { return layout; }
     const std::vector<MeshVertex>& getVertices() const { return vertices; }

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "render/camera.h"
+#include "render/gl_state.h"
 #include "render/light.h"
 #include "render/shader.h"
 #include "render/texture.h"
@@ -60,60 +61,100 @@ Pipeline::Pipeline()
 
 Pipeline::~Pipeline() = default;
 
-GLuint Pipeline::blockIndex(const char* blockName)
+void Pipeline::bindUniformBuffer(GLuint buffer)
 {
-    auto cached = shader->blockIndices.find(blockName);
-    if (cached != shader->blockIndices.end())
-        return cached->second;
-    GLuint index = glGetUniformBlockIndex(shader->program->id(), blockName);
-    shader->blockIndices.emplace(blockName, index);
-    return index;
+    if (state)
+        state->bindUniformBuffer(buffer);
+    else
+        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+}
+
+void Pipeline::bindBlock(GLuint index, GLuint bindingPoint, GLuint buffer)
+{
+    if (index == GL_INVALID_INDEX)
+        return;
+    if (state)
+        state->bindUniformBufferRange(bindingPoint, buffer, 0, kUniformBlockSize);
+    else
+        glBindBufferRange(GL_UNIFORM_BUFFER, bindingPoint, buffer, 0, kUniformBlockSize);
+}
+
+void Pipeline::upload(GLuint buffer, const std::array<unsigned char, kUniformBlockSize>& data,
+                      std::array<unsigned char, kUniformBlockSize>& uploaded, bool& known)
+{
+    if (known && data == uploaded)
+        return;
+    bindUniformBuffer(buffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, kUniformBlockSize, data.data());
+    uploaded = data;
+    known = true;
+}
+
+void Pipeline::attachBlocks(const EngineUniforms& uniforms)
+{
+    // A program keeps its block bindings, so they are attached once per link.
+    if (shader->blocksAttached)
+        return;
+    if (uniforms.transformBlock != GL_INVALID_INDEX)
+        glUniformBlockBinding(shader->program->id(), uniforms.transformBlock, kTransformBindingPoint);
+    if (uniforms.lightBlock != GL_INVALID_INDEX)
+        glUniformBlockBinding(shader->program->id(), uniforms.lightBlock, kLightBindingPoint);
+    shader->blocksAttached = true;
 }
 
 void Pipeline::bindTransformBlock()
 {
     if (!shader)
         return;
-    GLuint index = blockIndex("TransformMatrices");
-    transformBlockIndex = static_cast<GLint>(index);
-    if (index == GL_INVALID_INDEX)
-        return;
-    glUniformBlockBinding(shader->program->id(), index, kTransformBindingPoint);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kTransformBindingPoint, transformBuffer.id(), 0, kUniformBlockSize);
+    const EngineUniforms& uniforms = shader->engineUniforms();
+    transformBlockIndex = static_cast<GLint>(uniforms.transformBlock);
+    attachBlocks(uniforms);
+    bindBlock(uniforms.transformBlock, kTransformBindingPoint, transformBuffer.id());
 }
 
 void Pipeline::bindLightBlock()
 {
     if (!shader)
         return;
-    GLuint index = blockIndex("LightArray");
-    lightBlockIndex = static_cast<GLint>(index);
-    if (index == GL_INVALID_INDEX)
-        return;
-    glUniformBlockBinding(shader->program->id(), index, kLightBindingPoint);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kLightBindingPoint, lightBuffer.id(), 0, kUniformBlockSize);
+    const EngineUniforms& uniforms = shader->engineUniforms();
+    lightBlockIndex = static_cast<GLint>(uniforms.lightBlock);
+    attachBlocks(uniforms);
+    bindBlock(uniforms.lightBlock, kLightBindingPoint, lightBuffer.id());
 }
 
 void Pipeline::setScreenSize(Shader* target)
 {
-    glUniform1f(target->getUniformLocation("screen.size.x"), static_cast<float>(activeSettings.width));
-    glUniform1f(target->getUniformLocation("screen.size.y"), static_cast<float>(activeSettings.height));
+    const EngineUniforms& uniforms = target->engineUniforms();
+    target->setFloat(uniforms.screenX, static_cast<float>(activeSettings.width));
+    target->setFloat(uniforms.screenY, static_cast<float>(activeSettings.height));
 }
 
 void Pipeline::bindTexture(TextureBase* texture, const std::string& name)
 {
     if (!texture || !shader)
         return;
+    bindTexture(texture, shader->getUniformLocation(name), name.c_str());
+}
+
+void Pipeline::bindTexture(TextureBase* texture, GLint location, const char* name)
+{
+    if (!texture || !shader)
+        return;
     if (nextTextureUnit >= textureUnitCount) {
         if (!warnedNoUnits)
             globalLog->warning("Out of texture units (the GL offers %d): texture '%s' for '%s' not bound",
-                               textureUnitCount, texture->name.c_str(), name.c_str());
+                               textureUnitCount, texture->name.c_str(), name);
         warnedNoUnits = true;
         return;
     }
-    texture->bind(GL_TEXTURE0 + nextTextureUnit);
-    if (shader->setSampler(name, nextTextureUnit))
+    if (state)
+        texture->bindWith(GL_TEXTURE0 + nextTextureUnit, *state);
+    else
+        texture->bind(GL_TEXTURE0 + nextTextureUnit);
+    if (location != -1) {
+        shader->setInt(location, nextTextureUnit);
         ++nextTextureUnit;
+    }
 }
 
 void Pipeline::updateMatrices(const Camera& camera)
@@ -123,23 +164,31 @@ void Pipeline::updateMatrices(const Camera& camera)
     normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
 }
 
-void Pipeline::updateTransforms(Shader* target, const Camera& camera)
+void Pipeline::setModelUniforms(Shader* target)
 {
-    glUniformMatrix3fv(target->getUniformLocation("normalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniformMatrix4fv(target->getUniformLocation("modelMatrix"), 1, GL_FALSE, glm::value_ptr(model));
-    glBindBuffer(GL_UNIFORM_BUFFER, transformBuffer.id());
+    const EngineUniforms& uniforms = target->engineUniforms();
+    target->setMat3(uniforms.normalMatrix, normalMatrix);
+    target->setMat4(uniforms.modelMatrix, model);
+}
+
+void Pipeline::updateCameraBlock(const Camera& camera)
+{
     put(transformData, kViewOffset, camera.view);
     put(transformData, kProjectionOffset, camera.projection);
     put(transformData, kInverseViewOffset, camera.inverseView);
     put(transformData, kInverseProjectionOffset, camera.inverseProjection);
     put(transformData, kViewProjectionOffset, viewProjection);
-    put(transformData, kNormalMatrixOffset, normalMatrix);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, kUniformBlockSize, transformData.data());
+    upload(transformBuffer.id(), transformData, uploadedTransform, transformUploaded);
 }
 
+void Pipeline::updateTransforms(Shader* target, const Camera& camera)
+{
+    setModelUniforms(target);
+    put(transformData, kNormalMatrixOffset, normalMatrix);
+    updateCameraBlock(camera);
+}
 void Pipeline::updateLights(const std::vector<Light>& lights)
 {
-    glBindBuffer(GL_UNIFORM_BUFFER, lightBuffer.id());
     for (int element = 0; element < kLightArraySize; ++element)
         put(lightData, element * kLightElementSize + kLightEnabledOffset, std::int32_t{0});
     int counter = 1;
@@ -166,15 +215,16 @@ void Pipeline::updateLights(const std::vector<Light>& lights)
                            kLightArraySize - 1, leftOut);
         warnedTooManyLights = true;
     }
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, kUniformBlockSize, lightData.data());
+    upload(lightBuffer.id(), lightData, uploadedLights, lightsUploaded);
 }
 
 void Pipeline::setCameraUniforms(Shader* target, const Camera& camera)
 {
-    glUniform3fv(target->getUniformLocation("scenecam.pos"), 1, glm::value_ptr(camera.position));
-    glUniform1f(target->getUniformLocation("scenecam.aspect"), camera.aspect());
-    glUniform1f(target->getUniformLocation("scenecam.near"), camera.nearPlane);
-    glUniform1f(target->getUniformLocation("scenecam.far"), camera.farPlane);
+    const EngineUniforms& uniforms = target->engineUniforms();
+    target->setVec3(uniforms.cameraPosition, camera.position);
+    target->setFloat(uniforms.cameraAspect, camera.aspect());
+    target->setFloat(uniforms.cameraNear, camera.nearPlane);
+    target->setFloat(uniforms.cameraFar, camera.farPlane);
 }
 
 void Pipeline::updateUniforms(const Camera& camera, const std::vector<Light>& lights)

@@ -14,8 +14,10 @@
 #include "render/gl_object.h"
 
 class Camera;
+class GLState;
 class Light;
 class Shader;
+struct EngineUniforms;
 class TextureBase;
 
 // Both uniform blocks are 384 bytes.
@@ -46,6 +48,8 @@ public:
     // shader at it; a sampler the shader lacks consumes no unit. When the GL has no
     // unit left the texture is not bound (warned once).
     void bindTexture(TextureBase* texture, const std::string& name);
+    // The same for a sampler location already looked up (-1: the shader lacks it).
+    void bindTexture(TextureBase* texture, GLint location, const char* name);
     // viewProjection, modelView and normalMatrix from model and the camera.
     void updateMatrices(const Camera& camera);
     // modelMatrix and normalMatrix uniforms, then uploads TransformMatrices.
@@ -59,11 +63,19 @@ public:
     // All per-draw work for the current shader, which must be set (fatal otherwise).
     void updateUniforms(const Camera& camera, const std::vector<Light>& lights);
 
+    // The camera's part of TransformMatrices (everything the shaders declare);
+    // the buffer is written only when that changed since its last write.
+    void updateCameraBlock(const Camera& camera);
+    // modelMatrix and normalMatrix of `target` from model; updateMatrices first.
+    void setModelUniforms(Shader* target);
+
     glm::mat4 model{1.0f};
     glm::mat4 viewProjection{1.0f};
     glm::mat3 normalMatrix{1.0f};
     glm::mat4 modelView{1.0f};
     Shader* shader = nullptr; // not owned; set by whoever draws
+    // The frame's state cache, when whoever draws has one; not owned.
+    GLState* state = nullptr;
     int nextTextureUnit = kFirstMaterialTextureUnit;
     GLint transformBlockIndex = -1;
     GLint lightBlockIndex = -1;
@@ -76,10 +88,22 @@ public:
     GLuint lightBufferId() const { return lightBuffer.id(); }
 
 private:
-    GLuint blockIndex(const char* blockName);
+    // Attaches the shader's blocks to their binding points once per link.
+    void attachBlocks(const EngineUniforms& uniforms);
+    void bindBlock(GLuint index, GLuint bindingPoint, GLuint buffer);
+    void bindUniformBuffer(GLuint buffer);
+    // Uploads `data` to `buffer` unless `uploaded` already holds the same bytes.
+    void upload(GLuint buffer, const std::array<unsigned char, kUniformBlockSize>& data,
+                std::array<unsigned char, kUniformBlockSize>& uploaded, bool& known);
 
     GLBuffer transformBuffer;
     GLBuffer lightBuffer;
+
+    // What each buffer holds, to skip writes of the same bytes.
+    std::array<unsigned char, kUniformBlockSize> uploadedTransform{};
+    std::array<unsigned char, kUniformBlockSize> uploadedLights{};
+    bool transformUploaded = false;
+    bool lightsUploaded = false;
 
     int textureUnitCount = 0; // as the GL reports it
     bool warnedNoUnits = false;

@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "render/gl_state.h"
+
 class Material;
 
 class Renderable {
@@ -13,6 +15,13 @@ public:
 
     // Issues the draw call with whatever program and state are current.
     virtual void render() = 0;
+    // The same through the frame's state cache. One that does not override it
+    // draws as render() does, and the cache forgets what that may have changed.
+    virtual void renderWith(GLState& state)
+    {
+        render();
+        state.invalidate();
+    }
     virtual Material* getRenderMaterial() = 0;
     // The model matrix, owned by the renderable.
     virtual const glm::mat4* getRenderTransformation() = 0;

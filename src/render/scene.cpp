@@ -64,6 +64,12 @@ bool Scene::removeFromGraph(Renderable* renderable)
 
 void Scene::resetGraph()
 {
+    // Every frame resets the graph: leave it be (and allocate nothing) when it is already right.
+    const bool same = graph.size() == instances.size() &&
+        std::all_of(instances.begin(), instances.end(),
+                    [this](const auto& instance) { return graph.count(instance.get()) == 1; });
+    if (same)
+        return;
     graph.clear();
     for (const auto& instance : instances)
         graph.insert(instance.get());
@@ -92,7 +98,10 @@ void Scene::render(Pipeline& target, const ParameterMap& parameters)
                 material->bind(target); // warns about the missing shader
             } else {
                 Shader* shader = material->shader;
-                shader->use();
+                if (target.state)
+                    shader->use(*target.state);
+                else
+                    shader->use();
                 shader->setParameters(parameters);
                 material->bind(target);
                 target.updateLights(lights);
@@ -103,7 +112,12 @@ void Scene::render(Pipeline& target, const ParameterMap& parameters)
             continue;
         target.model = *transformation;
         target.updateMatrices(camera);
-        target.updateTransforms(material->shader, camera);
-        renderable->render();
+        // The block holds only the camera's matrices: written once per pass.
+        target.updateCameraBlock(camera);
+        target.setModelUniforms(material->shader);
+        if (target.state)
+            renderable->renderWith(*target.state);
+        else
+            renderable->render();
     }
 }

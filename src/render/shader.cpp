@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
 #include "core/log.h"
 #include "core/startup_times.h"
+#include "render/gl_state.h"
 
 namespace {
 
@@ -172,28 +174,30 @@ void Shader::reload(bool force)
     // The new program may place its uniforms and blocks elsewhere.
     uniformLocations.clear();
     blockIndices.clear();
+    forgetProgramState();
     globalLog->info("Reload: %s last modified: %llu", filePath.c_str(),
                     static_cast<unsigned long long>(file.getLastModified()));
 }
 
-GLint Shader::getUniformLocation(const std::string& name)
+GLint Shader::getUniformLocation(std::string_view name)
 {
     const auto found = uniformLocations.find(name);
     if (found != uniformLocations.end())
         return found->second;
     if (!program)
         return -1;
-    const GLint location = glGetUniformLocation(program->id(), name.c_str());
-    uniformLocations.emplace(name, location);
+    std::string key(name);
+    const GLint location = glGetUniformLocation(program->id(), key.c_str());
+    uniformLocations.emplace(std::move(key), location);
     return location;
 }
 
-bool Shader::setSampler(const std::string& name, int unit)
+bool Shader::setSampler(std::string_view name, int unit)
 {
     const GLint location = getUniformLocation(name);
     if (location == -1)
         return false;
-    glUniform1i(location, unit);
+    setInt(location, unit);
     return true;
 }
 
@@ -204,10 +208,96 @@ void Shader::setParameters(const ParameterMap& params)
     for (const auto& [name, value] : params) {
         if (name.size() < 3 || !name.starts_with("p_"))
             continue;
-        const GLint location = getUniformLocation(name);
-        if (location != -1)
-            glUniform1f(location, value);
+        setFloat(getUniformLocation(name), value);
     }
+}
+
+void Shader::use(GLState& state) const
+{
+    state.useProgram(program->id());
+}
+
+void Shader::forgetProgramState()
+{
+    uniformValues.clear();
+    engineResolved = false;
+    blocksAttached = false;
+}
+
+const EngineUniforms& Shader::engineUniforms()
+{
+    if (engineResolved || !program)
+        return engine;
+    engineResolved = true;
+    engine.screenX = getUniformLocation("screen.size.x");
+    engine.screenY = getUniformLocation("screen.size.y");
+    engine.modelMatrix = getUniformLocation("modelMatrix");
+    engine.normalMatrix = getUniformLocation("normalMatrix");
+    engine.cameraPosition = getUniformLocation("scenecam.pos");
+    engine.cameraAspect = getUniformLocation("scenecam.aspect");
+    engine.cameraNear = getUniformLocation("scenecam.near");
+    engine.cameraFar = getUniformLocation("scenecam.far");
+    engine.exponent = getUniformLocation("exponent");
+    engine.specularMultiplier = getUniformLocation("specularMultiplier");
+    engine.texture = getUniformLocation("tex");
+    engine.emitMap = getUniformLocation("emitMap");
+    const auto block = [this](std::string_view name) {
+        const auto found = blockIndices.find(name);
+        if (found != blockIndices.end())
+            return found->second;
+        std::string key(name);
+        const GLuint index = glGetUniformBlockIndex(program->id(), key.c_str());
+        blockIndices.emplace(std::move(key), index);
+        return index;
+    };
+    engine.transformBlock = block("TransformMatrices");
+    engine.lightBlock = block("LightArray");
+    return engine;
+}
+
+bool Shader::remember(GLint location, const void* value, size_t bytes)
+{
+    if (location < 0)
+        return false;
+    const size_t index = static_cast<size_t>(location);
+    if (index >= uniformValues.size())
+        uniformValues.resize(index + 1);
+    UniformValue& slot = uniformValues[index];
+    if (slot.known && std::memcmp(slot.data.data(), value, bytes) == 0)
+        return false;
+    slot.known = true;
+    std::memcpy(slot.data.data(), value, bytes);
+    return true;
+}
+
+void Shader::setFloat(GLint location, float value)
+{
+    if (remember(location, &value, sizeof value))
+        glUniform1f(location, value);
+}
+
+void Shader::setInt(GLint location, GLint value)
+{
+    if (remember(location, &value, sizeof value))
+        glUniform1i(location, value);
+}
+
+void Shader::setVec3(GLint location, const glm::vec3& value)
+{
+    if (remember(location, &value, sizeof value))
+        glUniform3f(location, value.x, value.y, value.z);
+}
+
+void Shader::setMat3(GLint location, const glm::mat3& value)
+{
+    if (remember(location, &value, sizeof value))
+        glUniformMatrix3fv(location, 1, GL_FALSE, &value[0][0]);
+}
+
+void Shader::setMat4(GLint location, const glm::mat4& value)
+{
+    if (remember(location, &value, sizeof value))
+        glUniformMatrix4fv(location, 1, GL_FALSE, &value[0][0]);
 }
 
 ShaderMap::ShaderMap() = default;

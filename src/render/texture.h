@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "render/gl_object.h"
+#include "render/gl_state.h"
 
 // An image file read and decoded, waiting for its upload. Made off the GL thread.
 struct DecodedImage {
@@ -37,6 +38,10 @@ public:
     virtual void bindTarget(GLenum target);
     // Makes `unit` (GL_TEXTURE0 + n) active and binds the texture there.
     virtual void bind(GLenum unit) = 0;
+    // The same through the frame's state cache.
+    void bindWith(GLenum unit, GLState& state) { state.bindTexture(unit, bindingTarget(), texture.id()); }
+    // GL_TEXTURE_2D or GL_TEXTURE_3D.
+    virtual GLenum bindingTarget() const = 0;
     // The GL texture name, for code that inspects the GL's state.
     GLuint id() const { return texture.id(); }
     // Exchanges the GL texture and its size with `other`, so a texture can be
@@ -65,6 +70,7 @@ public:
     Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const std::string& path,
             DecodedImage decoded);
     void bind(GLenum unit) override;
+    GLenum bindingTarget() const override { return GL_TEXTURE_2D; }
 };
 
 // A size x size x size lookup cube read from an image holding `size` square
@@ -75,6 +81,7 @@ public:
     // The bool is accepted for symmetry with Texture and ignored.
     Texture3D(int size, bool unused, GLenum internalFormat, const std::string& path);
     void bind(GLenum unit) override;
+    GLenum bindingTarget() const override { return GL_TEXTURE_3D; }
 };
 
 // Owns the textures of textures/, by base name.
