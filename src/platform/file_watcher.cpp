@@ -62,7 +62,7 @@ bool FileWatcher::watch(const std::string& path)
     return true;
 }
 
-void FileWatcher::clear()
+void FileWatcher::unwatchAll()
 {
     std::lock_guard lock(mutex);
     for (const auto& entry : directories)

@@ -25,7 +25,7 @@ public:
     // the directory cannot be watched.
     bool watch(const std::string& path);
     // Forgets every watched file.
-    void clear();
+    void unwatchAll();
     // The watched paths (as given to watch) written or replaced since the last call.
     std::vector<std::string> takeChanges();
 

@@ -17,11 +17,7 @@ public:
     virtual void render() = 0;
     // The same through the frame's state cache. One that does not override it
     // draws as render() does, and the cache forgets what that may have changed.
-    virtual void renderWith(GLState& state)
-    {
-        render();
-        state.invalidate();
-    }
+    virtual void renderWith(GLState& state);
     virtual Material* getRenderMaterial() = 0;
     // The model matrix, owned by the renderable.
     virtual const glm::mat4* getRenderTransformation() = 0;

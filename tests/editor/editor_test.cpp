@@ -111,7 +111,7 @@ TEST(FileWatcher, ReportsFilesWrittenInPlaceOrReplacedByARename)
     }));
     EXPECT_THAT(changes, ::testing::UnorderedElementsAre(dir.str("b.png"), dir.str("later.txt")));
 
-    watcher.clear();
+    watcher.unwatchAll();
     writeFile(dir.str("a.glsl"), "again");
     watcher.watch(dir.str("later.txt"));
     writeFile(dir.str("later.txt"), "again");

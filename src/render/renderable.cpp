@@ -1,0 +1,7 @@
+#include "render/renderable.h"
+
+void Renderable::renderWith(GLState& state)
+{
+    render();
+    state.invalidate();
+}
