@@ -310,7 +310,7 @@ def tex_credits():
 
 def tex_greets():
     return overlay([("GREETINGS", 10, 60, *GOLD),
-                    ("TCL  SDL  GLM  SOIL", 5, 400, *ICE),
+                    ("TCL  SDL  GLM  STB ", 5, 400, *ICE),
                     ("OPENMPT  MESA  SWIG", 5, 450, *ICE)])
 
 
