@@ -33,8 +33,7 @@
 #include "render/shader.h"
 #include "render/texture.h"
 
-// Heap allocations so far (allocation_count.cpp).
-size_t allocationCount();
+#include "allocation_count.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,25 +28,7 @@
 #include "sync/release_player.h"
 #include "sync/track.h"
 
-namespace {
-size_t allocations = 0;
-}
-
-void* operator new(size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
+#include "allocation_count.h"
 
 namespace {
 
@@ -126,26 +107,26 @@ int main()
         ParameterMap& params = *player.getParameterMap();
 
         // The first frame reads the track files and adds p_time and p_beat.
-        size_t before = allocations;
+        size_t before = allocationCount();
         auto start = std::chrono::steady_clock::now();
         player.updateSyncParams(0.0, params);
         const double firstMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const size_t firstAllocations = allocations - before;
+        const size_t firstAllocations = allocationCount() - before;
 
         // The second frame creates the (empty) tracks of p_time and p_beat.
-        before = allocations;
+        before = allocationCount();
         player.updateSyncParams(0.0, params);
-        const size_t secondAllocations = allocations - before;
+        const size_t secondAllocations = allocationCount() - before;
 
         // Rows sweep the whole key range (about 8,500 rows) in fractional steps.
-        before = allocations;
+        before = allocationCount();
         start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames; ++frame)
             player.updateSyncParams(frame * 0.43, params);
         const double totalUs =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        const size_t steadyAllocations = allocations - before;
+        const size_t steadyAllocations = allocationCount() - before;
 
         std::printf("updateSyncParams, %d parameters x %d keys (+ p_time, p_beat)\n", kParameters, kKeys);
         std::printf("  first frame (reads %d files): %.2f ms, %zu allocations\n", kParameters, firstMs,

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocation_count.h"
+
 namespace {
 size_t allocations = 0;
 }
