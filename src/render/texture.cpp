@@ -58,6 +58,32 @@ void flipRows(DecodedImage& image)
         std::swap_ranges(top, top + rowBytes, bottom);
     }
     image.flipped = !image.flipped;
+    image.mipmaps.clear(); // made for the other row order
+}
+
+// Whether the channels of `internalFormat` are sRGB-encoded; false for a format
+// whose mipmaps the CPU does not make (the GL makes those).
+bool cpuMipmapFormat(GLenum internalFormat, bool& srgb)
+{
+    switch (internalFormat) {
+    case GL_RGB:
+    case GL_RGBA:
+        srgb = false;
+        return true;
+    case GL_SRGB8:
+    case GL_SRGB8_ALPHA8:
+        srgb = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void buildMipmaps(DecodedImage& image, GLenum internalFormat)
+{
+    bool srgb = false;
+    if (cpuMipmapFormat(internalFormat, srgb))
+        image.mipmaps = buildMipChain(image.pixels.get(), image.width, image.height, image.channels, srgb);
 }
 
 // Reads and decodes `path` with the channel count that suits `internalFormat`.
@@ -98,7 +124,8 @@ private:
 
 } // namespace
 
-bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically, DecodedImage& out)
+bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically, bool mipmaps,
+                       DecodedImage& out)
 {
     std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
     if (!in.is_open())
@@ -112,6 +139,8 @@ bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flip
         return false;
     if (flipVertically)
         flipRows(image);
+    if (mipmaps)
+        buildMipmaps(image, internalFormat);
     out = std::move(image);
     return true;
 }
@@ -165,13 +194,23 @@ Texture::Texture(bool flipVertically, bool mipmaps, GLenum internalFormat, const
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    {
-        TightUnpacking unpacking;
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, image.format,
-                     GL_UNSIGNED_BYTE, image.pixels.get());
-    }
-    if (mipmaps)
+    if (mipmaps && image.mipmaps.empty())
+        buildMipmaps(image, internalFormat);
+    TightUnpacking unpacking;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, image.format,
+                 GL_UNSIGNED_BYTE, image.pixels.get());
+    if (!mipmaps)
+        return;
+    bool srgb = false;
+    if (!cpuMipmapFormat(internalFormat, srgb)) {
         glGenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    for (size_t i = 0; i < image.mipmaps.size(); ++i) {
+        const MipLevel& level = image.mipmaps[i];
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), static_cast<GLint>(internalFormat), level.width,
+                     level.height, 0, image.format, GL_UNSIGNED_BYTE, level.bytes.data());
+    }
 }
 
 void Texture::bind(GLenum unit)
@@ -237,7 +276,7 @@ int TextureStore::loadTextureAssets()
     // the ordinary way, which reports it.
     std::vector<DecodedImage> decoded(files.size());
     WorkQueue workers(files.size(), [&](size_t i) {
-        decodeTextureFile(textureDir + files[i], GL_SRGB8_ALPHA8, true, decoded[i]);
+        decodeTextureFile(textureDir + files[i], GL_SRGB8_ALPHA8, true, true, decoded[i]);
     });
     for (size_t i = 0; i < files.size(); ++i) {
         workers.waitFor(i);

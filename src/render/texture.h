@@ -11,6 +11,7 @@
 
 #include "render/gl_object.h"
 #include "render/gl_state.h"
+#include "render/mipmaps.h"
 
 // An image file read and decoded, waiting for its upload. Made off the GL thread.
 struct DecodedImage {
@@ -20,12 +21,15 @@ struct DecodedImage {
     int channels = 0;     // bytes per pixel in `pixels`
     GLenum format = 0;    // pixel format of the upload
     bool flipped = false; // bottom row first
+    // Levels 1 and below, when made off the GL thread; for these rows' order.
+    std::vector<MipLevel> mipmaps;
 };
 
 // Reads and decodes `path` (relative to the asset source) for `internalFormat`,
-// flipped when asked, without the log or the GL, so it may run on any thread.
+// flipped when asked, with its mipmap chain when asked and the format allows,
+// without the log or the GL, so it may run on any thread.
 // False when the file cannot be read or decoded.
-bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically,
+bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically, bool mipmaps,
                        DecodedImage& out);
 
 class TextureBase {
