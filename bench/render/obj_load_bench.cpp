@@ -1,16 +1,22 @@
 // OBJ loading speed: the engine's parser (text to vertex and index arrays, vertex
 // sharing included) against tinyobjloader parsing the same text, on generated tori
-// of more than a million triangles. One run each; prints CPU times and their ratio.
+// of more than a million triangles. Both read the text in place from memory. Each
+// case runs both parsers once to warm the caches and the allocator, then several
+// rounds in alternating order; prints the median CPU times and their ratio.
 #define TINYOBJLOADER_IMPLEMENTATION
 #include <tiny_obj_loader.h>
 
 #include "render/obj_loader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,48 +98,105 @@ std::string torusObj(int rings, int segments, bool faceted)
     return text;
 }
 
-void compare(const char* label, const std::string& text)
+// The text as a read-only stream, without the copy that std::stringbuf (and so
+// ObjReader::ParseFromString) makes: tinyobjloader reads the same bytes in place.
+class MemoryBuffer : public std::streambuf {
+public:
+    explicit MemoryBuffer(const std::string& text)
+    {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
+
+struct Counts {
+    size_t triangles = 0;
+    size_t vertices = 0;
+};
+
+// CPU seconds of one parse by the engine; the result is freed outside the timing.
+double timeEngine(const std::string& text, Counts& counts)
 {
-    double start = cpuSeconds();
     ObjGeometry geometry;
     std::string error;
-    if (!parseWavefrontObj(text, "torus.obj", geometry, error)) {
-        std::printf("engine parser failed: %s\n", error.c_str());
-        return;
-    }
-    const double ours = cpuSeconds() - start;
-
-    start = cpuSeconds();
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    const bool parsed = reader.ParseFromString(text, "", config);
-    const double theirs = cpuSeconds() - start;
+    const double start = cpuSeconds();
+    const bool parsed = parseWavefrontObj(text, "torus.obj", geometry, error);
+    const double seconds = cpuSeconds() - start;
     if (!parsed) {
-        std::printf("tinyobjloader failed: %s\n", reader.Error().c_str());
-        return;
+        std::printf("engine parser failed: %s\n", error.c_str());
+        std::exit(1);
     }
-    size_t theirIndices = 0;
-    for (const tinyobj::shape_t& shape : reader.GetShapes())
-        theirIndices += shape.mesh.indices.size();
+    counts = {geometry.indices.size() / 3, geometry.vertices.size()};
+    return seconds;
+}
 
+// CPU seconds of one parse by tinyobjloader, triangulating as the engine does.
+double timePeer(const std::string& text, size_t& corners)
+{
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    MemoryBuffer buffer(text);
+    std::istream in(&buffer);
+    const double start = cpuSeconds();
+    const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr,
+                                         /*triangulate=*/true, /*default_vcols_fallback=*/false);
+    const double seconds = cpuSeconds() - start;
+    if (!parsed) {
+        std::printf("tinyobjloader failed: %s\n", error.c_str());
+        std::exit(1);
+    }
+    corners = 0;
+    for (const tinyobj::shape_t& shape : shapes)
+        corners += shape.mesh.indices.size();
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void compare(const char* label, const std::string& text, int rounds)
+{
+    Counts counts;
+    size_t corners = 0;
+    timeEngine(text, counts);
+    timePeer(text, corners);
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating order, so neither parser always runs on memory the other just freed.
+        if (round % 2 == 0)
+            ours.push_back(timeEngine(text, counts));
+        theirs.push_back(timePeer(text, corners));
+        if (round % 2 != 0)
+            ours.push_back(timeEngine(text, counts));
+    }
     std::printf("%-8s %.1f MB, %zu triangles, %zu vertices after sharing (tinyobjloader: %zu corners)\n",
-                label, text.size() / 1e6, geometry.indices.size() / 3, geometry.vertices.size(),
-                theirIndices);
-    std::printf("%-8s engine %.0f ms, tinyobjloader %.0f ms, ratio %.2fx\n", label, ours * 1e3, theirs * 1e3,
-                ours / theirs);
+                label, text.size() / 1e6, counts.triangles, counts.vertices, corners);
+    std::printf("%-8s spread: engine %.0f-%.0f ms, tinyobjloader %.0f-%.0f ms over %d rounds\n", label,
+                *std::min_element(ours.begin(), ours.end()) * 1e3,
+                *std::max_element(ours.begin(), ours.end()) * 1e3,
+                *std::min_element(theirs.begin(), theirs.end()) * 1e3,
+                *std::max_element(theirs.begin(), theirs.end()) * 1e3, rounds);
+    // The medians; tools/bench.sh reads this line.
+    std::printf("%-8s engine %.0f ms, tinyobjloader %.0f ms, ratio %.2fx\n", label, median(ours) * 1e3,
+                median(theirs) * 1e3, median(ours) / median(theirs));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // 1000 x 520 quads: 1 040 000 triangles. An argument "smooth" or "faceted" runs one case.
-    const std::string only = argc > 1 ? argv[1] : "";
-    if (only.empty() || only == "smooth")
-        compare("smooth", torusObj(1000, 520, false));
-    if (only.empty() || only == "faceted")
-        compare("faceted", torusObj(1000, 520, true));
+    // 1000 x 520 quads: 1 040 000 triangles. A first argument "smooth" or "faceted"
+    // runs one case ("both": the two); a second sets the number of rounds (default 5).
+    const std::string only = argc > 1 ? argv[1] : "both";
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (only == "both" || only == "smooth")
+        compare("smooth", torusObj(1000, 520, false), rounds);
+    if (only == "both" || only == "faceted")
+        compare("faceted", torusObj(1000, 520, true), rounds);
     return 0;
 }

@@ -1,7 +1,8 @@
 #include "render/obj_loader.h"
 
-#include <sys/mman.h>
+#include "render/large_array.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -85,29 +86,91 @@ private:
     size_t entries = 0;
 };
 
-// Large arrays are written once from start to end, and a page fault per 4 KiB
-// page of them costs more than the parse itself. Asking for huge pages where the
-// kernel offers them on request cuts the faults 512-fold; it changes nothing else.
-template <typename T>
-void adviseHugePages(const std::vector<T>& array)
-{
-    constexpr uintptr_t kHugePage = 2 << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(array.data());
-    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (begin + array.capacity() * sizeof(T)) & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+static_assert(std::endian::native == std::endian::little,
+              "readDigits reads the first character as the low byte");
+
+// Reads the run of decimal digits at `p` into `value`; answers where the run ends.
+// Runs longer than fits an int32 stop early with a value above INT32_MAX. Indices
+// and the parts of coordinates are short runs, so where eight bytes can be read,
+// the run is found and converted a word at a time instead of a branch per digit.
+[[gnu::always_inline]] inline const char* readDigits(const char* p, const char* textEnd, uint64_t& value)
+{
+    if (textEnd - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        word ^= 0x3030303030303030; // digits become bytes 0 to 9, nothing else does
+        const uint64_t notDigits = (word | (word + 0x0606060606060606)) & 0xF0F0F0F0F0F0F0F0;
+        if (notDigits != 0) {
+            const int count = std::countr_zero(notDigits) / 8;
+            if (count == 0) {
+                value = 0;
+                return p;
+            }
+            // The digits alone, as eight with leading zeros; then pairs, fours and all eight combined.
+            word <<= 64 - 8 * count;
+            word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+            word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+            value = (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
+            return p + count;
+        }
+    }
+    value = 0;
+    for (; p < textEnd && isDigit(*p) && value <= INT32_MAX; ++p)
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+    return p;
+}
+
+// Reads a short decimal, [-]digits[.digits] ending the word, whose digits fit a float's
+// 24-bit significand with at most ten after the point: the digits as an integer and the
+// power of ten are then both exact floats, so one division gives the correctly rounded
+// value, the same float std::from_chars gives. Most numbers exporters write ("-0.707107")
+// are of this kind. Answers false, leaving `at` alone, for any other spelling.
+bool parseShortDecimal(const char*& at, const char* textEnd, float& value)
+{
+    static constexpr uint64_t kPowers[] = {1,       10,       100,       1000,       10000,      100000,
+                                           1000000, 10000000, 100000000, 1000000000, 10000000000};
+    static constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr uint64_t kLargestExact = 1u << 24;
+    const bool negative = *at == '-';
+    const char* const integerStart = at + negative;
+    uint64_t integer = 0, fraction = 0;
+    const char* p = readDigits(integerStart, textEnd, integer);
+    const bool anyIntegerDigit = p != integerStart;
+    size_t fractionDigits = 0;
+    if (p < textEnd && *p == '.') {
+        const char* const fractionStart = p + 1;
+        p = readDigits(fractionStart, textEnd, fraction);
+        fractionDigits = static_cast<size_t>(p - fractionStart);
+    }
+    const bool wordEnds = p == textEnd || isSpace(*p) || *p == '\n';
+    if (!(anyIntegerDigit || fractionDigits > 0) || !wordEnds || fractionDigits > 10 ||
+        integer > kLargestExact)
+        return false;
+    const uint64_t digits = integer * kPowers[fractionDigits] + fraction;
+    if (digits > kLargestExact)
+        return false;
+    const float magnitude = static_cast<float>(digits) / kFloatPowers[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    at = p;
+    return true;
 }
 
 class ObjParser {
 public:
     ObjParser(std::string_view text, const std::string& path, ObjGeometry& out, std::string& error)
         : text(text)
+        , textEnd(text.data() + text.size())
         , path(path)
         , out(out)
         , error(error)
@@ -124,7 +187,11 @@ private:
     void reserve();
     bool parseLine();
     bool parseFloat(float& value);
+    // Any spelling of a number std::from_chars reads, and the errors of the others.
+    bool parseFloatSlowly(float& value);
     bool parseIndex(List list, const char* corner, int32_t& index);
+    // The error of an index that is missing, zero, too large or reaches before the list.
+    bool indexError(List list, const char* corner, const char* digits, uint64_t value);
     bool parseCorner(Corner& corner);
     bool parseFace();
     uint32_t vertexFor(const Corner& corner);
@@ -148,6 +215,7 @@ private:
     }
 
     std::string_view text;
+    const char* const textEnd;
     const std::string& path;
     ObjGeometry& out;
     std::string& error;
@@ -204,7 +272,6 @@ void ObjParser::reserve()
     // allocated once instead of being copied as they grow.
     size_t counts[4] = {0, 0, 0, 0}; // v, vt, vn, f
     const char* next = text.data();
-    const char* const textEnd = text.data() + text.size();
     while (next < textEnd) {
         while (next < textEnd && isSpace(*next))
             ++next;
@@ -221,19 +288,15 @@ void ObjParser::reserve()
         const void* newline = std::memchr(next, '\n', static_cast<size_t>(textEnd - next));
         next = newline ? static_cast<const char*>(newline) + 1 : textEnd;
     }
-    positions.reserve(counts[0] + 1);
-    texcoords.reserve(counts[1] + 1);
-    normals.reserve(counts[2] + 1);
-    firstVertexOfPosition.reserve(counts[0] + 1);
+    reserveToFill(positions, counts[0] + 1);
+    reserveToFill(texcoords, counts[1] + 1);
+    reserveToFill(normals, counts[2] + 1);
+    reserveToFill(firstVertexOfPosition, counts[0] + 1);
     // Most faces are triangles; at most three new vertices each.
-    out.indices.reserve(counts[3] * 3);
-    vertexCorners.reserve(counts[3] * 3);
-    nextWithSamePosition.reserve(counts[3] * 3);
-    out.vertices.reserve(counts[3] * 3);
-    adviseHugePages(out.vertices);
-    adviseHugePages(out.indices);
-    adviseHugePages(vertexCorners);
-    adviseHugePages(nextWithSamePosition);
+    reserveToFill(out.indices, counts[3] * 3);
+    reserveToFill(vertexCorners, counts[3] * 3);
+    reserveToFill(nextWithSamePosition, counts[3] * 3);
+    reserveToFill(out.vertices, counts[3] * 3);
 }
 
 bool ObjParser::run()
@@ -242,7 +305,6 @@ bool ObjParser::run()
     out.indices.clear();
     reserve();
     const char* next = text.data();
-    const char* const textEnd = text.data() + text.size();
     while (next < textEnd) {
         ++lineNumber;
         cur = next;
@@ -326,6 +388,13 @@ bool ObjParser::parseLine()
 bool ObjParser::parseFloat(float& value)
 {
     skipSpace();
+    if (cur < lineEnd && *cur != '#' && parseShortDecimal(cur, textEnd, value))
+        return true;
+    return parseFloatSlowly(value);
+}
+
+bool ObjParser::parseFloatSlowly(float& value)
+{
     if (cur == lineEnd || *cur == '#')
         return fail("a number is missing");
     const char* start = cur;
@@ -341,29 +410,16 @@ bool ObjParser::parseFloat(float& value)
 
 bool ObjParser::parseIndex(List list, const char* corner, int32_t& index)
 {
-    const char* start = corner;
     const bool negative = cur < lineEnd && *cur == '-';
-    if (negative)
-        ++cur;
-    if (cur == lineEnd || *cur < '0' || *cur > '9')
-        return fail("malformed face corner '%s'", wordAt(start).c_str());
-    int64_t value = 0;
-    while (cur < lineEnd && *cur >= '0' && *cur <= '9') {
-        value = value * 10 + (*cur - '0');
-        if (value > INT32_MAX)
-            return fail("index '%s' is out of range", wordAt(start).c_str());
-        ++cur;
-    }
+    cur += negative;
+    const char* const digits = cur;
+    uint64_t value;
+    cur = readDigits(cur, textEnd, value);
     const int32_t size = listSize(list); // includes the zero entry
-    if (value == 0)
-        return fail("index 0 in '%s' (indices start at 1)", wordAt(start).c_str());
+    if (value == 0 || value > INT32_MAX || (negative && value >= static_cast<uint64_t>(size)))
+        return indexError(list, corner, digits, value);
     if (negative) {
-        // Relative to the entries read so far: -1 is the last one.
-        if (value >= size)
-            return fail("relative %s index -%lld in '%s' reaches before the first of the %d %s so far",
-                        itemNames[list], static_cast<long long>(value), wordAt(start).c_str(), size - 1,
-                        listNames[list]);
-        index = size - static_cast<int32_t>(value);
+        index = size - static_cast<int32_t>(value); // relative to the entries read so far: -1 is the last
         return true;
     }
     index = static_cast<int32_t>(value);
@@ -373,6 +429,20 @@ bool ObjParser::parseIndex(List list, const char* corner, int32_t& index)
         forwardReferences = true;
     }
     return true;
+}
+
+bool ObjParser::indexError(List list, const char* corner, const char* digits, uint64_t value)
+{
+    if (digits == cur)
+        return fail("malformed face corner '%s'", wordAt(corner).c_str());
+    if (value > INT32_MAX)
+        return fail("index '%s' is out of range", wordAt(corner).c_str());
+    if (value == 0)
+        return fail("index 0 in '%s' (indices start at 1)", wordAt(corner).c_str());
+    // What is left: a relative index reaching before the first entry.
+    return fail("relative %s index -%llu in '%s' reaches before the first of the %d %s so far",
+                itemNames[list], static_cast<unsigned long long>(value), wordAt(corner).c_str(),
+                listSize(list) - 1, listNames[list]);
 }
 
 bool ObjParser::parseCorner(Corner& corner)
