@@ -1,8 +1,9 @@
 // OBJ loading speed: the engine's parser (text to vertex and index arrays, vertex
 // sharing included) against tinyobjloader parsing the same text, on generated tori
 // of more than a million triangles. Both read the text in place from memory. Each
-// case runs both parsers once to warm the caches and the allocator, then several
-// rounds in alternating order; prints the median CPU times and their ratio.
+// case runs both parsers once (the first run, printed, also pays for the process's
+// first use of that much memory), then several rounds in alternating order; prints
+// the spread, the page faults per parse and the median CPU times and their ratio.
 #define TINYOBJLOADER_IMPLEMENTATION
 #include <tiny_obj_loader.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <streambuf>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,29 @@ double cpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The cost of one parse: CPU time and the page faults taken on fresh memory.
+struct Cost {
+    double seconds = 0;
+    long faults = 0;
+};
+
+// Measures `parse` (the result is freed outside the measurement).
+template <typename Parse>
+Cost measure(Parse parse)
+{
+    const long faults = pageFaults();
+    const double start = cpuSeconds();
+    parse();
+    return {cpuSeconds() - start, pageFaults() - faults};
 }
 
 void appendFloats(std::string& text, const char* keyword, std::initializer_list<float> values)
@@ -114,24 +139,23 @@ struct Counts {
     size_t vertices = 0;
 };
 
-// CPU seconds of one parse by the engine; the result is freed outside the timing.
-double timeEngine(const std::string& text, Counts& counts)
+// One parse by the engine.
+Cost timeEngine(const std::string& text, Counts& counts)
 {
     ObjGeometry geometry;
     std::string error;
-    const double start = cpuSeconds();
-    const bool parsed = parseWavefrontObj(text, "torus.obj", geometry, error);
-    const double seconds = cpuSeconds() - start;
+    bool parsed = false;
+    const Cost cost = measure([&] { parsed = parseWavefrontObj(text, "torus.obj", geometry, error); });
     if (!parsed) {
         std::printf("engine parser failed: %s\n", error.c_str());
         std::exit(1);
     }
     counts = {geometry.indices.size() / 3, geometry.vertices.size()};
-    return seconds;
+    return cost;
 }
 
-// CPU seconds of one parse by tinyobjloader, triangulating as the engine does.
-double timePeer(const std::string& text, size_t& corners)
+// One parse by tinyobjloader, triangulating as the engine does.
+Cost timePeer(const std::string& text, size_t& corners)
 {
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
@@ -139,10 +163,11 @@ double timePeer(const std::string& text, size_t& corners)
     std::string warning, error;
     MemoryBuffer buffer(text);
     std::istream in(&buffer);
-    const double start = cpuSeconds();
-    const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr,
-                                         /*triangulate=*/true, /*default_vcols_fallback=*/false);
-    const double seconds = cpuSeconds() - start;
+    bool parsed = false;
+    const Cost cost = measure([&] {
+        parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr,
+                                  /*triangulate=*/true, /*default_vcols_fallback=*/false);
+    });
     if (!parsed) {
         std::printf("tinyobjloader failed: %s\n", error.c_str());
         std::exit(1);
@@ -150,8 +175,18 @@ double timePeer(const std::string& text, size_t& corners)
     corners = 0;
     for (const tinyobj::shape_t& shape : shapes)
         corners += shape.mesh.indices.size();
-    return seconds;
+    return cost;
 }
+
+struct Figures {
+    std::vector<double> ms;
+    std::vector<double> faults;
+    void add(const Cost& cost)
+    {
+        ms.push_back(cost.seconds * 1e3);
+        faults.push_back(static_cast<double>(cost.faults));
+    }
+};
 
 double median(std::vector<double> values)
 {
@@ -163,27 +198,32 @@ void compare(const char* label, const std::string& text, int rounds)
 {
     Counts counts;
     size_t corners = 0;
-    timeEngine(text, counts);
-    timePeer(text, corners);
-    std::vector<double> ours, theirs;
+    // The first parse of each also pays for the process's first use of that much memory.
+    const Cost firstOurs = timeEngine(text, counts);
+    const Cost firstTheirs = timePeer(text, corners);
+    Figures ours, theirs;
     for (int round = 0; round < rounds; ++round) {
         // Alternating order, so neither parser always runs on memory the other just freed.
         if (round % 2 == 0)
-            ours.push_back(timeEngine(text, counts));
-        theirs.push_back(timePeer(text, corners));
+            ours.add(timeEngine(text, counts));
+        theirs.add(timePeer(text, corners));
         if (round % 2 != 0)
-            ours.push_back(timeEngine(text, counts));
+            ours.add(timeEngine(text, counts));
     }
     std::printf("%-8s %.1f MB, %zu triangles, %zu vertices after sharing (tinyobjloader: %zu corners)\n",
                 label, text.size() / 1e6, counts.triangles, counts.vertices, corners);
-    std::printf("%-8s spread: engine %.0f-%.0f ms, tinyobjloader %.0f-%.0f ms over %d rounds\n", label,
-                *std::min_element(ours.begin(), ours.end()) * 1e3,
-                *std::max_element(ours.begin(), ours.end()) * 1e3,
-                *std::min_element(theirs.begin(), theirs.end()) * 1e3,
-                *std::max_element(theirs.begin(), theirs.end()) * 1e3, rounds);
+    std::printf("%-8s first run: engine %.0f ms, tinyobjloader %.0f ms\n", label, firstOurs.seconds * 1e3,
+                firstTheirs.seconds * 1e3);
+    std::printf("%-8s %d rounds: engine %.0f-%.0f ms, tinyobjloader %.0f-%.0f ms; page faults per parse: "
+                "engine %.0f, tinyobjloader %.0f\n",
+                label, rounds, *std::min_element(ours.ms.begin(), ours.ms.end()),
+                *std::max_element(ours.ms.begin(), ours.ms.end()),
+                *std::min_element(theirs.ms.begin(), theirs.ms.end()),
+                *std::max_element(theirs.ms.begin(), theirs.ms.end()), median(ours.faults),
+                median(theirs.faults));
     // The medians; tools/bench.sh reads this line.
-    std::printf("%-8s engine %.0f ms, tinyobjloader %.0f ms, ratio %.2fx\n", label, median(ours) * 1e3,
-                median(theirs) * 1e3, median(ours) / median(theirs));
+    std::printf("%-8s engine %.0f ms, tinyobjloader %.0f ms, ratio %.2fx\n", label, median(ours.ms),
+                median(theirs.ms), median(ours.ms) / median(theirs.ms));
 }
 
 } // namespace

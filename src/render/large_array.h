@@ -7,7 +7,9 @@
 // 4 KiB pages before the first huge page boundary are faulted in by one call.
 // The array gets a spare huge page of capacity, so the elements reserved for
 // never reach the 4 KiB pages after its last boundary. None of this changes
-// what the array holds; where the kernel refuses, pages fault in as usual.
+// what the array holds; where the kernel refuses, pages fault in as usual. The
+// pages faulted in at once are resident even if the array is filled less than
+// reserved; that is at most 2 MiB.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +27,8 @@ constexpr size_t kHugePage = 2 << 20;
 
 } // namespace large_array
 
-// Reserves room for at least `count` elements of `array` (empty) and readies it
-// to be filled from front to back.
+// Reserves room for at least `count` elements of `array`, keeping the ones it
+// holds, and readies it to be filled from front to back.
 template <typename T>
 void reserveToFill(std::vector<T>& array, size_t count)
 {

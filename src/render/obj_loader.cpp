@@ -103,7 +103,7 @@ static_assert(std::endian::native == std::endian::little,
 // Runs longer than fits an int32 stop early with a value above INT32_MAX. Indices
 // and the parts of coordinates are short runs, so where eight bytes can be read,
 // the run is found and converted a word at a time instead of a branch per digit.
-[[gnu::always_inline]] inline const char* readDigits(const char* p, const char* textEnd, uint64_t& value)
+const char* readDigits(const char* p, const char* textEnd, uint64_t& value)
 {
     if (textEnd - p >= 8) {
         uint64_t word;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,144 @@ TEST(ObjLoader, APositionWithManyNormalsStillSharesEqualCorners)
     EXPECT_TRUE(std::equal(once.indices.begin(), once.indices.end(), twice.indices.begin() + 120));
     EXPECT_EQ(twice.vertices[twice.indices[117]].normal, glm::vec3(0, 0, 40));
     EXPECT_EQ(twice.vertices[twice.indices[117]].position, glm::vec4(0, 0, 0, 1));
+}
+
+// The float std::from_chars reads from `spelling` (a leading '+' skipped), bit for bit.
+uint32_t referenceBits(const std::string& spelling)
+{
+    const char* first = spelling.data() + (spelling[0] == '+');
+    float value = 0;
+    const auto [end, ec] = std::from_chars(first, spelling.data() + spelling.size(), value);
+    EXPECT_TRUE(ec == std::errc() && end == spelling.data() + spelling.size()) << spelling;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint32_t bitsOf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(ObjLoader, NumbersReadAsTheCorrectlyRoundedFloat)
+{
+    // Spellings around the limits of a short decimal (24-bit digits, ten after the
+    // point), signs and zeros, then random decimals of every length up to 16 digits.
+    std::vector<std::string> numbers = {"0",
+                                        "-0",
+                                        "-0.0",
+                                        ".5",
+                                        "-.5",
+                                        "5.",
+                                        "+1.5",
+                                        "16777216",
+                                        "16777217",
+                                        "16777218",
+                                        "1677721.7",
+                                        "0.16777217",
+                                        "-1.6777215",
+                                        "0.0000000001",
+                                        "1e-3",
+                                        "1.5E+2",
+                                        "0.00000000001",
+                                        "0.1000000000",
+                                        "3.4028234e38",
+                                        "123456789.25",
+                                        "00000000000012.5",
+                                        "0.1",
+                                        "0.2",
+                                        "0.3",
+                                        "2.7182818",
+                                        "3.14159265",
+                                        "-99999.9999",
+                                        "1234567890"};
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 3000; ++i) {
+        std::string digits;
+        const int integerDigits = static_cast<int>(random() % 9);
+        const int fractionDigits = static_cast<int>(random() % 13);
+        for (int d = 0; d < integerDigits; ++d)
+            digits += static_cast<char>('0' + random() % 10);
+        if (integerDigits == 0)
+            digits = "0";
+        if (fractionDigits > 0 || random() % 2)
+            digits += '.';
+        for (int d = 0; d < fractionDigits; ++d)
+            digits += static_cast<char>('0' + random() % 10);
+        numbers.push_back((random() % 2 ? "-" : "") + digits);
+    }
+    // Each number followed by a space, a tab and the end of a line; positions are only
+    // kept through faces, so one face per position.
+    std::string text;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        text += "v " + numbers[i] + " " + numbers[(i + 1) % numbers.size()] + "\t" + numbers[i] + "\r\n";
+    for (size_t i = 1; i <= numbers.size(); ++i)
+        text += "f " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i) + "\n";
+    const ObjGeometry g = parse(text);
+    ASSERT_EQ(g.vertices.size(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const glm::vec4& p = g.vertices[i].position;
+        EXPECT_EQ(bitsOf(p.x), referenceBits(numbers[i]));
+        EXPECT_EQ(bitsOf(p.y), referenceBits(numbers[(i + 1) % numbers.size()]));
+        EXPECT_EQ(bitsOf(p.z), referenceBits(numbers[i]));
+    }
+    // At the very end of the text, where fewer than eight bytes are left to read.
+    for (size_t i = 0; i < 200; ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const ObjGeometry last = parse("f 1 1 1\nv 0 0 " + numbers[i]);
+        ASSERT_EQ(last.vertices.size(), 1u);
+        EXPECT_EQ(bitsOf(last.vertices[0].position.z), referenceBits(numbers[i]));
+    }
+}
+
+TEST(ObjLoader, IndicesOfAnyLengthAndPlace)
+{
+    // Short and long digit runs, leading zeros, and corners at the very end of the text.
+    struct Case {
+        std::string face;
+        std::vector<uint32_t> positions; // of the three corners, 1-based
+    } cases[] = {
+        {"f 1 2 3", {1, 2, 3}},
+        {"f 3/3/1 2//1 1/2", {3, 2, 1}},
+        {"f 00000003 000000002 0000000000001", {3, 2, 1}},
+        {"f 3 1 00000002", {3, 1, 2}},
+        {"f -1 -00000003 -0000000002", {3, 1, 2}},
+        {"f 2\t3\t1\r", {2, 3, 1}},
+    };
+    const std::string data = "v 1 0 0\nv 2 0 0\nv 3 0 0\nvt 0 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n";
+    for (const Case& c : cases) {
+        for (const char* end : {"", "\n"}) {
+            SCOPED_TRACE(c.face + end);
+            const ObjGeometry g = parse(data + c.face + end);
+            ASSERT_EQ(g.indices.size(), 3u);
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(g.vertices.at(g.indices[k]).position.x, static_cast<float>(c.positions[k]));
+        }
+    }
+    const std::string tri = kTriangle;
+    struct Error {
+        std::string face;
+        std::string error;
+    } errors[] = {
+        {"f 1 2 2147483647", "t.obj:4: position index 2147483647 is beyond the 3 positions"},
+        {"f 1 2 2147483648", "t.obj:4: index '2147483648' is out of range"},
+        {"f 1 2 18446744073709551617", "t.obj:4: index '18446744073709551617' is out of range"}, // 2^64 + 1
+        {"f 1 2 00000000000000000000", "t.obj:4: index 0 in '00000000000000000000'"},
+        {"f 1 2 -0000004", "t.obj:4: relative position index -4 in '-0000004' reaches before the first"},
+        {"f 1 2 12345678/", "t.obj:4: malformed face corner '12345678/'"},
+    };
+    for (const Error& e : errors) {
+        for (const char* end : {"", "\n"}) {
+            SCOPED_TRACE(e.face + end);
+            ObjGeometry g;
+            std::string error;
+            EXPECT_FALSE(parseWavefrontObj(tri + e.face + end, "t.obj", g, error));
+            EXPECT_EQ(error.substr(0, e.error.size()), e.error);
+        }
+    }
 }
 
 TEST(ObjLoader, EmptyFileGivesAnEmptyMesh)
