@@ -231,9 +231,9 @@ void compare(const char* label, const std::string& text, int rounds)
 int main(int argc, char** argv)
 {
     // 1000 x 520 quads: 1 040 000 triangles. A first argument "smooth" or "faceted"
-    // runs one case ("both": the two); a second sets the number of rounds (default 5).
+    // runs one case ("both": the two); a second sets the number of rounds (default 7).
     const std::string only = argc > 1 ? argv[1] : "both";
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     if (only == "both" || only == "smooth")
         compare("smooth", torusObj(1000, 520, false), rounds);
     if (only == "both" || only == "faceted")
