@@ -3,6 +3,8 @@
 // and the start-up time to the first complete frame with every asset loaded.
 // The scenes approximate the production's (same meshes, materials and lights).
 // With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect.
+// Then, apart from those figures, the time per pass: each draw and clear timed
+// between two glFinish calls and added up by program and target framebuffer.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -10,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_system.h"
@@ -135,6 +139,95 @@ void hookGl()
     HOOK(glGetError);
 }
 
+// Where the per-pass loop adds up its times: names for the programs and
+// framebuffers, and the wall time and calls per label in the current frame.
+struct PassProfile {
+    std::map<GLuint, std::string> programs;
+    std::map<GLuint, std::string> framebuffers;
+    std::vector<std::string> order; // labels in the order they first ran
+    std::map<std::string, std::pair<double, int>> frame;
+};
+PassProfile* passProfile = nullptr;
+
+std::string nameOf(const std::map<GLuint, std::string>& names, GLint id)
+{
+    const auto it = names.find(static_cast<GLuint>(id));
+    return it != names.end() ? it->second : "#" + std::to_string(id);
+}
+
+std::string passLabel(const char* what)
+{
+    GLint program = 0, framebuffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    const std::string target = nameOf(passProfile->framebuffers, framebuffer);
+    if (what)
+        return std::string(what) + " -> " + target;
+    return nameOf(passProfile->programs, program) + " -> " + target;
+}
+
+std::string clearLabel(GLbitfield mask)
+{
+    std::string bits;
+    if (mask & GL_COLOR_BUFFER_BIT)
+        bits = "colour";
+    if (mask & GL_DEPTH_BUFFER_BIT)
+        bits += bits.empty() ? "depth" : "+depth";
+    return "clear " + bits;
+}
+
+// Finishes the work queued before a call, then times the call through its own
+// completion, adding the time to the label of the pass it belongs to.
+template <auto Slot, typename Sig>
+struct PassHook;
+
+template <auto Slot, typename... A>
+struct PassHook<Slot, void (*)(A...)> {
+    static inline void (*real)(A...) = nullptr;
+    static inline std::string (*label)(A...) = nullptr;
+    static void call(A... args)
+    {
+        glFinish();
+        const std::string name = label(args...);
+        const auto t0 = Clock::now();
+        real(args...);
+        glFinish();
+        auto& entry = passProfile->frame[name];
+        if (entry.second == 0 &&
+            std::find(passProfile->order.begin(), passProfile->order.end(), name) == passProfile->order.end())
+            passProfile->order.push_back(name);
+        entry.first += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++entry.second;
+    }
+    static void install(std::string (*labelOf)(A...))
+    {
+        real = *Slot;
+        label = labelOf;
+        *Slot = &call;
+    }
+    static void uninstall() { *Slot = real; }
+};
+
+using ClearHook = PassHook<&epoxy_glClear, decltype(epoxy_glClear)>;
+using DrawElementsHook = PassHook<&epoxy_glDrawElements, decltype(epoxy_glDrawElements)>;
+using DrawArraysHook = PassHook<&epoxy_glDrawArrays, decltype(epoxy_glDrawArrays)>;
+
+void hookPasses(PassProfile& profile)
+{
+    passProfile = &profile;
+    ClearHook::install([](GLbitfield mask) { return passLabel(clearLabel(mask).c_str()); });
+    DrawElementsHook::install([](GLenum, GLsizei, GLenum, const void*) { return passLabel(nullptr); });
+    DrawArraysHook::install([](GLenum, GLint, GLsizei) { return passLabel(nullptr); });
+}
+
+void unhookPasses()
+{
+    ClearHook::uninstall();
+    DrawElementsHook::uninstall();
+    DrawArraysHook::uninstall();
+    passProfile = nullptr;
+}
+
 Material* addMaterial(MaterialStore& materials, ShaderMap& shaders, TextureStore& textures, const char* name,
                       const char* texture, const char* emission, float exponent, float multiplier)
 {
@@ -189,6 +282,7 @@ double median(std::vector<double> v)
 }
 
 void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly);
+void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int));
 
 } // namespace
 
@@ -270,7 +364,7 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     demo->getSceneMap()["rooms"] = &rooms;
     demo->getSceneMap()["matelija"] = &matelija;
 
-    auto frameParams = [](int effect, int frame) {
+    auto frameParams = [](int effect, int frame) -> ParameterMap {
         return ParameterMap{{"effect", static_cast<float>(effect)},
                             {"p_time", 10.0f + frame / 60.0f},
                             {"p_rotation", 1.0f},
@@ -332,6 +426,45 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
         demo->render(0.0f, p);
         writePpm(std::string(shots) + "/overlay_credits.ppm", width, height);
     }
+    profilePasses(*demo, shaders, frameParams);
+}
+
+// Per effect, the median over a few frames of each pass's time in a frame.
+void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int))
+{
+    PassProfile profile;
+    for (const auto& [name, shader] : shaders.all())
+        profile.programs[shader->program->id()] = name;
+    profile.framebuffers = {{0, "screen"},
+                            {demo.getGeometryBuffer()->framebufferId(), "geometry buffer"},
+                            {demo.getShadowBuffer()->framebufferId(), "shadow buffer"},
+                            {demo.getColorBuffer()->framebufferId(), "colour buffer"},
+                            {demo.getBloomBuffer()->framebufferId(), "bloom buffer"}};
+    hookPasses(profile);
+    const int frames = 5;
+    std::printf("\ntime per pass (median of %d frames; glFinish around each draw and clear)\n", frames);
+    for (int e = 0; e < kEffectCount; ++e) {
+        profile.order.clear();
+        std::map<std::string, std::vector<double>> times;
+        std::map<std::string, int> calls;
+        std::vector<double> sums;
+        for (int i = 0; i < frames; ++i) {
+            profile.frame.clear();
+            demo.render(0.0f, frameParams(e, i));
+            double sum = 0.0;
+            for (const auto& [name, entry] : profile.frame) {
+                times[name].push_back(entry.first);
+                calls[name] = entry.second;
+                sum += entry.first;
+            }
+            sums.push_back(sum);
+        }
+        std::printf("effect %d:\n  %-40s %6s %10s\n", e, "pass (program -> target)", "calls", "ms");
+        for (const std::string& name : profile.order)
+            std::printf("  %-40s %6d %10.2f\n", name.c_str(), calls[name], median(times[name]) * 1e3);
+        std::printf("  %-40s %6s %10.2f\n", "all passes", "", median(sums) * 1e3);
+    }
+    unhookPasses();
 }
 
 } // namespace
