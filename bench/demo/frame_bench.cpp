@@ -46,11 +46,22 @@ using Clock = std::chrono::steady_clock;
 long long glCalls = 0;
 double glSeconds = 0.0;
 
-double threadSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double threadSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Every thread's, the renderer's workers too: steadier than wall time on a busy machine.
+double processSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Counts and times calls through one of libepoxy's dispatch pointers. Installed
@@ -140,12 +151,17 @@ void hookGl()
 }
 
 // Where the per-pass loop adds up its times: names for the programs and
-// framebuffers, and the wall time and calls per label in the current frame.
+// framebuffers, and the times and calls per label in the current frame.
+struct PassTime {
+    double wall = 0.0;
+    double cpu = 0.0; // all threads
+    int calls = 0;
+};
 struct PassProfile {
     std::map<GLuint, std::string> programs;
     std::map<GLuint, std::string> framebuffers;
     std::vector<std::string> order; // labels in the order they first ran
-    std::map<std::string, std::pair<double, int>> frame;
+    std::map<std::string, PassTime> frame;
 };
 PassProfile* passProfile = nullptr;
 
@@ -190,14 +206,16 @@ struct PassHook<Slot, void (*)(A...)> {
         glFinish();
         const std::string name = label(args...);
         const auto t0 = Clock::now();
+        const double c0 = processSeconds();
         real(args...);
         glFinish();
-        auto& entry = passProfile->frame[name];
-        if (entry.second == 0 &&
-            std::find(passProfile->order.begin(), passProfile->order.end(), name) == passProfile->order.end())
-            passProfile->order.push_back(name);
-        entry.first += std::chrono::duration<double>(Clock::now() - t0).count();
-        ++entry.second;
+        PassTime& entry = passProfile->frame[name];
+        entry.cpu += processSeconds() - c0;
+        entry.wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++entry.calls;
+        auto& order = passProfile->order;
+        if (std::find(order.begin(), order.end(), name) == order.end())
+            order.push_back(name);
     }
     static void install(std::string (*labelOf)(A...))
     {
@@ -281,7 +299,11 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly);
+// What a run measures: everything, start-up alone, or start-up and the passes.
+enum class Mode { All, Startup, Passes };
+
+void run(Clock::time_point processStart, Window& window, Song& song, Mode mode);
+void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height);
 void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int));
 
 } // namespace
@@ -298,8 +320,12 @@ int main(int argc, char** argv)
     Settings settings(1280, 720, false, false, "demo bench");
     auto window = std::make_unique<Window>(settings);
     auto song = std::make_unique<Song>("music/short.xm", 125.0, Song::SONG_TRACKER);
-    // An argument "startup" stops after the start-up figure.
-    run(processStart, *window, *song, argc > 1 && std::string(argv[1]) == "startup");
+    // "startup" stops after the start-up figure; "passes" skips the frame figures.
+    const std::string argument = argc > 1 ? argv[1] : "";
+    run(processStart, *window, *song,
+        argument == "startup"      ? Mode::Startup
+            : argument == "passes" ? Mode::Passes
+                                   : Mode::All);
     song.reset();
     window.reset();
     cleanupSystem();
@@ -309,7 +335,7 @@ int main(int argc, char** argv)
 namespace {
 
 // Everything that holds GL objects lives here, so it goes before the window's context.
-void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly)
+void run(Clock::time_point processStart, Window& window, Song& song, Mode mode)
 {
     const int width = 1280, height = 720;
     MeshStore meshes;
@@ -378,7 +404,7 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     const double startup = std::chrono::duration<double>(Clock::now() - processStart).count();
     std::printf("start-up to first complete frame (all assets loaded): %.0f ms\n", startup * 1e3);
     reportStartupTimes(); // the phases, on standard error with BRASK_STARTUP_TIMES=1
-    if (startupOnly)
+    if (mode == Mode::Startup)
         return;
 
     // Warm up every effect so every GL entry point is resolved before hooking.
@@ -388,6 +414,14 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     glFinish();
     hookGl();
 
+    if (mode == Mode::All)
+        measureFrames(*demo, frameParams, width, height);
+    profilePasses(*demo, shaders, frameParams);
+}
+
+// Per effect: median frame time, engine CPU outside GL, GL calls and allocations per frame.
+void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height)
+{
     const char* shots = std::getenv("BRASK_BENCH_SHOTS");
     const int frames = 15;
     std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
@@ -404,7 +438,7 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
             const auto t0 = Clock::now();
             const double c0 = threadSeconds();
             // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
-            demo->render(0.0f, std::move(params));
+            demo.render(0.0f, std::move(params));
             const double cpu = threadSeconds() - c0;
             frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
@@ -416,17 +450,16 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
         std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
                     median(inGl) * 1e3, calls, frameAllocations);
         if (shots) {
-            demo->render(0.0f, frameParams(e, frames));
+            demo.render(0.0f, frameParams(e, frames));
             writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);
         }
     }
     if (shots) {
         ParameterMap p = frameParams(1, 0);
         p["overlay_id"] = 2.0f;
-        demo->render(0.0f, p);
+        demo.render(0.0f, p);
         writePpm(std::string(shots) + "/overlay_credits.ppm", width, height);
     }
-    profilePasses(*demo, shaders, frameParams);
 }
 
 // Per effect, the median over a few frames of each pass's time in a frame.
@@ -442,27 +475,35 @@ void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParam
                             {demo.getBloomBuffer()->framebufferId(), "bloom buffer"}};
     hookPasses(profile);
     const int frames = 5;
-    std::printf("\ntime per pass (median of %d frames; glFinish around each draw and clear)\n", frames);
+    std::printf(
+        "\ntime per pass (median of %d frames; glFinish around each draw and clear; CPU: all threads)\n",
+        frames);
     for (int e = 0; e < kEffectCount; ++e) {
         profile.order.clear();
-        std::map<std::string, std::vector<double>> times;
+        std::map<std::string, std::vector<double>> wall, cpu;
         std::map<std::string, int> calls;
-        std::vector<double> sums;
+        std::vector<double> wallSums, cpuSums;
         for (int i = 0; i < frames; ++i) {
             profile.frame.clear();
             demo.render(0.0f, frameParams(e, i));
-            double sum = 0.0;
+            double wallSum = 0.0, cpuSum = 0.0;
             for (const auto& [name, entry] : profile.frame) {
-                times[name].push_back(entry.first);
-                calls[name] = entry.second;
-                sum += entry.first;
+                wall[name].push_back(entry.wall);
+                cpu[name].push_back(entry.cpu);
+                calls[name] = entry.calls;
+                wallSum += entry.wall;
+                cpuSum += entry.cpu;
             }
-            sums.push_back(sum);
+            wallSums.push_back(wallSum);
+            cpuSums.push_back(cpuSum);
         }
-        std::printf("effect %d:\n  %-40s %6s %10s\n", e, "pass (program -> target)", "calls", "ms");
+        std::printf("effect %d:\n  %-40s %6s %10s %10s\n", e, "pass (program -> target)", "calls", "ms",
+                    "CPU ms");
         for (const std::string& name : profile.order)
-            std::printf("  %-40s %6d %10.2f\n", name.c_str(), calls[name], median(times[name]) * 1e3);
-        std::printf("  %-40s %6s %10.2f\n", "all passes", "", median(sums) * 1e3);
+            std::printf("  %-40s %6d %10.2f %10.2f\n", name.c_str(), calls[name], median(wall[name]) * 1e3,
+                        median(cpu[name]) * 1e3);
+        std::printf("  %-40s %6s %10.2f %10.2f\n", "all passes", "", median(wallSums) * 1e3,
+                    median(cpuSums) * 1e3);
     }
     unhookPasses();
 }
