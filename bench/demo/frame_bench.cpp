@@ -303,7 +303,9 @@ double median(std::vector<double> v)
 enum class Mode { All, Startup, Passes };
 
 void run(Clock::time_point processStart, Window& window, Song& song, Mode mode);
-void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height);
+void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int));
+void writeShots(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height,
+                const std::string& directory);
 void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int));
 
 } // namespace
@@ -415,14 +417,15 @@ void run(Clock::time_point processStart, Window& window, Song& song, Mode mode)
     hookGl();
 
     if (mode == Mode::All)
-        measureFrames(*demo, frameParams, width, height);
+        measureFrames(*demo, frameParams);
+    if (const char* shots = std::getenv("BRASK_BENCH_SHOTS"))
+        writeShots(*demo, frameParams, width, height, shots);
     profilePasses(*demo, shaders, frameParams);
 }
 
 // Per effect: median frame time, engine CPU outside GL, GL calls and allocations per frame.
-void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height)
+void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
 {
-    const char* shots = std::getenv("BRASK_BENCH_SHOTS");
     const int frames = 15;
     std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
                 "GL calls", "allocations");
@@ -449,17 +452,23 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int), int wi
         }
         std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
                     median(inGl) * 1e3, calls, frameAllocations);
-        if (shots) {
-            demo.render(0.0f, frameParams(e, frames));
-            writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);
-        }
     }
-    if (shots) {
-        ParameterMap p = frameParams(1, 0);
-        p["overlay_id"] = 2.0f;
-        demo.render(0.0f, p);
-        writePpm(std::string(shots) + "/overlay_credits.ppm", width, height);
+}
+
+// One picture per effect (at the frame after the 15 measured) and one with the
+// credits overlay, into `directory`.
+void writeShots(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height,
+                const std::string& directory)
+{
+    const int kShotFrame = 15;
+    for (int e = 0; e < kEffectCount; ++e) {
+        demo.render(0.0f, frameParams(e, kShotFrame));
+        writePpm(directory + "/effect" + std::to_string(e) + ".ppm", width, height);
     }
+    ParameterMap p = frameParams(1, 0);
+    p["overlay_id"] = 2.0f;
+    demo.render(0.0f, p);
+    writePpm(directory + "/overlay_credits.ppm", width, height);
 }
 
 // Per effect, the median over a few frames of each pass's time in a frame.
