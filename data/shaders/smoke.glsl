@@ -76,6 +76,8 @@ void main()
     // Volume lighting: no normal, light passes through; light 0 is shadowed.
     vec3 light = vec3(0.0);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (pastLastLight(i))
+            break;
         if (lightArray.lights[i].enabled == 0)
             continue;
         vec3 toLight = lightArray.lights[i].position - worldPos;

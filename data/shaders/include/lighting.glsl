@@ -12,6 +12,15 @@ const float SHADOW_MAP_SIZE = 1024.0;
 // Tangent of half the shadow camera's 60 degree field of view.
 const float SHADOW_HALF_FOV_TAN = 0.57735027;
 
+// Element 0 holds the shadow-casting light when one is enabled; the other lights
+// fill elements 1, 2, ... in order, so the first empty element past 0 ends the
+// list. Loops stop there: a software renderer runs even the iterations a
+// "continue" skips, for every pixel.
+bool pastLastLight(int i)
+{
+    return i > 0 && lightArray.lights[i].enabled == 0;
+}
+
 float lightFalloff(float dist)
 {
     float k = LIGHT_REACH * LIGHT_REACH;
@@ -87,6 +96,8 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
     vec3 f0 = vec3(0.04);
     float norm = (s.shininess + 8.0) / 8.0;
     for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (pastLastLight(i))
+            break;
         if (lightArray.lights[i].enabled == 0)
             continue;
         vec3 toLight = lightArray.lights[i].position - s.position;
@@ -111,9 +122,12 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
 vec3 ambientLight(vec3 normal)
 {
     vec3 key = vec3(0.0);
-    for (int i = 0; i < MAX_LIGHTS; ++i)
+    for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (pastLastLight(i))
+            break;
         if (lightArray.lights[i].enabled != 0)
             key += lightArray.lights[i].intensity;
+    }
     key = key / max(luminance(key), 1.0);
     float up = normal.y * 0.5 + 0.5;
     return mix(vec3(0.020, 0.017, 0.015), vec3(0.035, 0.04, 0.05), up) + key * 0.015;
