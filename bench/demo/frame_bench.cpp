@@ -148,6 +148,12 @@ void hookGl()
     HOOK(glDeleteBuffers);
     HOOK(glGetIntegerv);
     HOOK(glGetError);
+    // Made by the frame's passes since the warm-up frames resolved them.
+    HOOK(glDrawBuffers);
+    HOOK(glDepthFunc);
+    HOOK(glBlitFramebuffer);
+    HOOK(glIsEnabled);
+    HOOK(glGetBooleanv);
 }
 
 // Where the per-pass loop adds up its times: names for the programs and
@@ -229,6 +235,7 @@ struct PassHook<Slot, void (*)(A...)> {
 using ClearHook = PassHook<&epoxy_glClear, decltype(epoxy_glClear)>;
 using DrawElementsHook = PassHook<&epoxy_glDrawElements, decltype(epoxy_glDrawElements)>;
 using DrawArraysHook = PassHook<&epoxy_glDrawArrays, decltype(epoxy_glDrawArrays)>;
+using BlitHook = PassHook<&epoxy_glBlitFramebuffer, decltype(epoxy_glBlitFramebuffer)>;
 
 void hookPasses(PassProfile& profile)
 {
@@ -236,6 +243,9 @@ void hookPasses(PassProfile& profile)
     ClearHook::install([](GLbitfield mask) { return passLabel(clearLabel(mask).c_str()); });
     DrawElementsHook::install([](GLenum, GLsizei, GLenum, const void*) { return passLabel(nullptr); });
     DrawArraysHook::install([](GLenum, GLint, GLsizei) { return passLabel(nullptr); });
+    BlitHook::install([](GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield mask, GLenum) {
+        return passLabel(mask & GL_DEPTH_BUFFER_BIT ? "copy depth" : "copy");
+    });
 }
 
 void unhookPasses()
@@ -243,6 +253,7 @@ void unhookPasses()
     ClearHook::uninstall();
     DrawElementsHook::uninstall();
     DrawArraysHook::uninstall();
+    BlitHook::uninstall();
     passProfile = nullptr;
 }
 
@@ -481,7 +492,8 @@ void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParam
                             {demo.getGeometryBuffer()->framebufferId(), "geometry buffer"},
                             {demo.getShadowBuffer()->framebufferId(), "shadow buffer"},
                             {demo.getColorBuffer()->framebufferId(), "colour buffer"},
-                            {demo.getBloomBuffer()->framebufferId(), "bloom buffer"}};
+                            {demo.getBloomBuffer()->framebufferId(), "bloom buffer"},
+                            {demo.getShadingTarget()->framebufferId(), "colour buffer + depth"}};
     hookPasses(profile);
     const int frames = 5;
     std::printf(

@@ -38,8 +38,25 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
     shader->setSampler("colorLUT", 7);
 
     shader->setMat4(shader->getUniformLocation("shadowTransform"), *lightTransform);
-    glState.disable(GL_DEPTH_TEST);
-    colorBuffer->bindFramebuffer(glState);
+
+    // Both quads lie at depth 1, the clear depth: equal to it only where no
+    // surface was drawn (the background), greater than every surface.
+    shadingTarget->copyDepthAndBind(glState);
+    glState.enable(GL_DEPTH_TEST);
+    glState.depthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    Shader* background = shaders.get("background");
+    background->use(glState);
+    background->setSampler("albedobuffer", 0);
+    background->setSampler("colorLUT", 7);
     quad->drawWith(GL_TRIANGLES, glState);
+
+    glDepthFunc(GL_GREATER);
+    shader->use(glState);
+    quad->drawWith(GL_TRIANGLES, glState);
+
+    glDepthFunc(GL_LESS);
+    glState.depthMask(GL_TRUE);
+    glState.disable(GL_DEPTH_TEST);
     pipeline.state = nullptr;
 }
