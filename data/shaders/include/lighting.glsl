@@ -81,6 +81,17 @@ float shadowFactor(sampler2D shadowMap, mat4 shadowTransform, vec3 worldPos,
     return lit / 12.0;
 }
 
+// shadowFactor for light 0, as the loops over the lights need it: taken before
+// the loop, since a software renderer runs what "if (i == 0)" guards in every
+// iteration, and this lookup is the costliest part of the lighting.
+float lightZeroShadow(sampler2D shadowMap, mat4 shadowTransform, vec3 worldPos, vec3 worldNormal,
+                      vec2 fragCoord)
+{
+    vec3 toLight = lightArray.lights[0].position - worldPos;
+    return shadowFactor(shadowMap, shadowTransform, worldPos, worldNormal,
+                        toLight / max(length(toLight), 1e-4), fragCoord);
+}
+
 struct Surface {
     vec3 position;
     vec3 normal;
@@ -95,6 +106,7 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
     vec3 result = vec3(0.0);
     vec3 f0 = vec3(0.04);
     float norm = (s.shininess + 8.0) / 8.0;
+    float shadow = lightZeroShadow(shadowMap, shadowTransform, s.position, s.normal, fragCoord);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
         if (pastLastLight(i))
             break;
@@ -108,7 +120,7 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
             continue;
         vec3 radiance = lightArray.lights[i].intensity * lightFalloff(dist);
         if (i == 0)
-            radiance *= shadowFactor(shadowMap, shadowTransform, s.position, s.normal, l, fragCoord);
+            radiance *= shadow;
         vec3 h = normalize(l + viewDir);
         vec3 f = fresnelSchlick(f0, dot(h, viewDir));
         vec3 glossy = f * norm * pow(max(dot(s.normal, h), 0.0), s.shininess) * s.specular;
