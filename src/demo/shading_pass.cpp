@@ -3,9 +3,38 @@
 #include <epoxy/gl.h>
 
 #include "demo/test_demo.h"
+#include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/pipeline.h"
 #include "render/shader.h"
+
+namespace {
+
+// Draws the lit pixels with `shading` and the others with `background`, depth-
+// tested against a copy of the geometry buffer's depth. Both quads lie at depth 1,
+// the clear depth: equal to it only where no surface was drawn, greater than
+// every surface.
+void shadeSplitByDepth(GLState& state, ShadingTarget& target, Shader& shading, Shader& background, Mesh& quad)
+{
+    target.copyDepthAndBind(state);
+    state.enable(GL_DEPTH_TEST);
+    state.depthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    background.use(state);
+    background.setSampler("albedobuffer", 0);
+    background.setSampler("colorLUT", 7);
+    quad.drawWith(GL_TRIANGLES, state);
+
+    glDepthFunc(GL_GREATER);
+    shading.use(state);
+    quad.drawWith(GL_TRIANGLES, state);
+
+    glDepthFunc(GL_LESS);
+    state.depthMask(GL_TRUE);
+    state.disable(GL_DEPTH_TEST);
+}
+
+} // namespace
 
 void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters,
                            FBO* shadowTarget, const glm::mat4* lightTransform)
@@ -39,24 +68,15 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
 
     shader->setMat4(shader->getUniformLocation("shadowTransform"), *lightTransform);
 
-    // Both quads lie at depth 1, the clear depth: equal to it only where no
-    // surface was drawn (the background), greater than every surface.
-    shadingTarget->copyDepthAndBind(glState);
-    glState.enable(GL_DEPTH_TEST);
-    glState.depthMask(GL_FALSE);
-    glDepthFunc(GL_LEQUAL);
-    Shader* background = shaders.get("background");
-    background->use(glState);
-    background->setSampler("albedobuffer", 0);
-    background->setSampler("colorLUT", 7);
-    quad->drawWith(GL_TRIANGLES, glState);
-
-    glDepthFunc(GL_GREATER);
-    shader->use(glState);
-    quad->drawWith(GL_TRIANGLES, glState);
-
-    glDepthFunc(GL_LESS);
-    glState.depthMask(GL_TRUE);
-    glState.disable(GL_DEPTH_TEST);
+    const auto& loaded = shaders.all();
+    const auto background = loaded.find("background");
+    if (background != loaded.end()) {
+        shadeSplitByDepth(glState, *shadingTarget, *shader, *background->second, *quad);
+    } else {
+        // A data set without "background": one quad over every pixel, untested.
+        glState.disable(GL_DEPTH_TEST);
+        colorBuffer->bindFramebuffer(glState);
+        quad->drawWith(GL_TRIANGLES, glState);
+    }
     pipeline.state = nullptr;
 }

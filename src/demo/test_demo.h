@@ -34,8 +34,10 @@ public:
     void reloadAssets() override;
 
     // Lights the geometry buffer into colorBuffer. Null camera or lights mean the
-    // defaults. Leaves colorBuffer bound with a copy of the geometry buffer's depth
-    // attached, so that what draws next (the smoke) is depth-tested against the scene.
+    // defaults. With the shader "background" loaded, the lighting covers only the
+    // pixels a surface covers and "background" grades the others, and colorBuffer
+    // is left bound with a copy of the geometry buffer's depth attached, so that
+    // what draws next (the smoke) is depth-tested against the scene.
     void shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters, FBO* shadowTarget,
                      const glm::mat4* lightTransform);
     // Blurs the lit image into the bloom target and composites both to the screen.

@@ -144,6 +144,26 @@ TEST_F(PassTargets, ShadingUsesThisFramesDepth)
     EXPECT_EQ(differingPixels(split, plainShading()), 0u);
 }
 
+class WithoutBackgroundShader : public PassTargets {
+protected:
+    void SetUp() override
+    {
+        shaderFileLeftOut = "background.glsl";
+        PassTargets::SetUp();
+    }
+};
+
+TEST_F(WithoutBackgroundShader, ShadingDrawsOneQuadOverEveryPixel)
+{
+    makeDemo();
+    ParameterMap params{{"p_time", 2.0f}};
+    drawGeometry(0, params);
+    shade(params);
+    EXPECT_NO_GL_ERROR();
+    const std::vector<float> shaded = readColour(demo->getColorBuffer()->framebufferId());
+    EXPECT_EQ(differingPixels(shaded, plainShading()), 0u);
+}
+
 TEST_F(PassTargets, BloomGivesWhatEightPlainPassesGive)
 {
     makeDemo();
