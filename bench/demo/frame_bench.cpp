@@ -438,10 +438,11 @@ void run(Clock::time_point processStart, Window& window, Song& song, Mode mode)
 void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
 {
     const int frames = 15;
-    std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
-                "GL calls", "allocations");
+    // The last column adds up every thread's CPU time, the renderer's workers too.
+    std::printf("%-8s %12s %16s %14s %10s %12s %14s\n", "effect", "median ms", "engine CPU ms",
+                "GL thread ms", "GL calls", "allocations", "frame CPU ms");
     for (int e = 0; e < kEffectCount; ++e) {
-        std::vector<double> total, engine, inGl;
+        std::vector<double> total, engine, inGl, frameCpu;
         long long calls = 0;
         size_t frameAllocations = 0;
         for (int i = 0; i < frames; ++i) {
@@ -450,6 +451,7 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
             glSeconds = 0.0;
             const size_t allocationsBefore = allocationCount();
             const auto t0 = Clock::now();
+            const double p0 = processSeconds();
             const double c0 = threadSeconds();
             // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
             demo.render(0.0f, std::move(params));
@@ -457,12 +459,14 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
             frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            frameCpu.push_back(processSeconds() - p0);
             engine.push_back(cpu - glSeconds);
             inGl.push_back(glSeconds);
             calls = glCalls;
         }
-        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
-                    median(inGl) * 1e3, calls, frameAllocations);
+        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu %14.2f\n", e, median(total) * 1e3,
+                    median(engine) * 1e3, median(inGl) * 1e3, calls, frameAllocations,
+                    median(frameCpu) * 1e3);
     }
 }
 
