@@ -69,6 +69,7 @@ FILENAME ~ /demo_frame_bench/ {
   if ($1 ~ /^[0-9]+$/ && NF >= 6) {
     effects = $1 + 1 > effects ? $1 + 1 : effects
     add("frame" $1, $2); add("cpu" $1, $3); add("calls" $1, $5); add("alloc" $1, $6)
+    if (NF >= 7) add("framecpu" $1, $7)
   }
 }
 FILENAME ~ /sync_params_bench/ {
@@ -95,6 +96,7 @@ END {
   row("GL calls per frame, per effect", "<= 200", range("calls", effects, "%d"), "")
   row("Heap allocations per frame, per effect", "0", range("alloc", effects, "%d"), "")
   row("Median frame time per effect (software GL)", "<= 309 to 435 ms (-30 %)", range("frame", effects, "%.0f") " ms", "")
+  row("CPU time per frame, all threads, per effect", "", range("framecpu", effects, "%.0f") " ms", "")
   row("updateSyncParams, 64 parameters x 1,000 keys", "<= 3 us, no allocations", median(v["sync_us"]) " us, " median(v["sync_alloc"]) " alloc", "")
   row("OBJ parse, faceted (engine / tinyobjloader)", "<= 0.35x", median(v["obj_ratio_faceted"]) "x (" median(v["obj_ours_faceted"]) " ms)", "tinyobjloader " median(v["obj_peer_faceted"]) " ms")
   row("OBJ parse, smooth (engine / tinyobjloader)", "<= 0.25x", median(v["obj_ratio_smooth"]) "x (" median(v["obj_ours_smooth"]) " ms)", "tinyobjloader " median(v["obj_peer_smooth"]) " ms")

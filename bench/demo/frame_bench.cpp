@@ -3,6 +3,8 @@
 // and the start-up time to the first complete frame with every asset loaded.
 // The scenes approximate the production's (same meshes, materials and lights).
 // With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect.
+// Then, apart from those figures, the time per pass: each draw and clear timed
+// between two glFinish calls and added up by program and target framebuffer.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -10,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_system.h"
@@ -42,11 +46,22 @@ using Clock = std::chrono::steady_clock;
 long long glCalls = 0;
 double glSeconds = 0.0;
 
-double threadSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double threadSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Every thread's, the renderer's workers too: steadier than wall time on a busy machine.
+double processSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Counts and times calls through one of libepoxy's dispatch pointers. Installed
@@ -133,6 +148,113 @@ void hookGl()
     HOOK(glDeleteBuffers);
     HOOK(glGetIntegerv);
     HOOK(glGetError);
+    // Made by the frame's passes since the warm-up frames resolved them.
+    HOOK(glDrawBuffers);
+    HOOK(glDepthFunc);
+    HOOK(glBlitFramebuffer);
+    HOOK(glIsEnabled);
+    HOOK(glGetBooleanv);
+}
+
+// Where the per-pass loop adds up its times: names for the programs and
+// framebuffers, and the times and calls per label in the current frame.
+struct PassTime {
+    double wall = 0.0;
+    double cpu = 0.0; // all threads
+    int calls = 0;
+};
+struct PassProfile {
+    std::map<GLuint, std::string> programs;
+    std::map<GLuint, std::string> framebuffers;
+    std::vector<std::string> order; // labels in the order they first ran
+    std::map<std::string, PassTime> frame;
+};
+PassProfile* passProfile = nullptr;
+
+std::string nameOf(const std::map<GLuint, std::string>& names, GLint id)
+{
+    const auto it = names.find(static_cast<GLuint>(id));
+    return it != names.end() ? it->second : "#" + std::to_string(id);
+}
+
+std::string passLabel(const char* what)
+{
+    GLint program = 0, framebuffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    const std::string target = nameOf(passProfile->framebuffers, framebuffer);
+    if (what)
+        return std::string(what) + " -> " + target;
+    return nameOf(passProfile->programs, program) + " -> " + target;
+}
+
+std::string clearLabel(GLbitfield mask)
+{
+    std::string bits;
+    if (mask & GL_COLOR_BUFFER_BIT)
+        bits = "colour";
+    if (mask & GL_DEPTH_BUFFER_BIT)
+        bits += bits.empty() ? "depth" : "+depth";
+    return "clear " + bits;
+}
+
+// Finishes the work queued before a call, then times the call through its own
+// completion, adding the time to the label of the pass it belongs to.
+template <auto Slot, typename Sig>
+struct PassHook;
+
+template <auto Slot, typename... A>
+struct PassHook<Slot, void (*)(A...)> {
+    static inline void (*real)(A...) = nullptr;
+    static inline std::string (*label)(A...) = nullptr;
+    static void call(A... args)
+    {
+        glFinish();
+        const std::string name = label(args...);
+        const auto t0 = Clock::now();
+        const double c0 = processSeconds();
+        real(args...);
+        glFinish();
+        PassTime& entry = passProfile->frame[name];
+        entry.cpu += processSeconds() - c0;
+        entry.wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++entry.calls;
+        auto& order = passProfile->order;
+        if (std::find(order.begin(), order.end(), name) == order.end())
+            order.push_back(name);
+    }
+    static void install(std::string (*labelOf)(A...))
+    {
+        real = *Slot;
+        label = labelOf;
+        *Slot = &call;
+    }
+    static void uninstall() { *Slot = real; }
+};
+
+using ClearHook = PassHook<&epoxy_glClear, decltype(epoxy_glClear)>;
+using DrawElementsHook = PassHook<&epoxy_glDrawElements, decltype(epoxy_glDrawElements)>;
+using DrawArraysHook = PassHook<&epoxy_glDrawArrays, decltype(epoxy_glDrawArrays)>;
+using BlitHook = PassHook<&epoxy_glBlitFramebuffer, decltype(epoxy_glBlitFramebuffer)>;
+
+void hookPasses(PassProfile& profile)
+{
+    passProfile = &profile;
+    ClearHook::install([](GLbitfield mask) { return passLabel(clearLabel(mask).c_str()); });
+    DrawElementsHook::install([](GLenum, GLsizei, GLenum, const void*) { return passLabel(nullptr); });
+    DrawArraysHook::install([](GLenum, GLint, GLsizei) { return passLabel(nullptr); });
+    BlitHook::install([](GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield mask, GLenum) {
+        return passLabel(mask & GL_DEPTH_BUFFER_BIT ? "copy depth" : "copy");
+    });
+}
+
+void unhookPasses()
+{
+    ClearHook::uninstall();
+    DrawElementsHook::uninstall();
+    DrawArraysHook::uninstall();
+    BlitHook::uninstall();
+    passProfile = nullptr;
 }
 
 Material* addMaterial(MaterialStore& materials, ShaderMap& shaders, TextureStore& textures, const char* name,
@@ -188,7 +310,14 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly);
+// What a run measures: everything, start-up alone, or start-up and the passes.
+enum class Mode { All, Startup, Passes };
+
+void run(Clock::time_point processStart, Window& window, Song& song, Mode mode);
+void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int));
+void writeShots(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height,
+                const std::string& directory);
+void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int));
 
 } // namespace
 
@@ -204,8 +333,12 @@ int main(int argc, char** argv)
     Settings settings(1280, 720, false, false, "demo bench");
     auto window = std::make_unique<Window>(settings);
     auto song = std::make_unique<Song>("music/short.xm", 125.0, Song::SONG_TRACKER);
-    // An argument "startup" stops after the start-up figure.
-    run(processStart, *window, *song, argc > 1 && std::string(argv[1]) == "startup");
+    // "startup" stops after the start-up figure; "passes" skips the frame figures.
+    const std::string argument = argc > 1 ? argv[1] : "";
+    run(processStart, *window, *song,
+        argument == "startup"      ? Mode::Startup
+            : argument == "passes" ? Mode::Passes
+                                   : Mode::All);
     song.reset();
     window.reset();
     cleanupSystem();
@@ -215,7 +348,7 @@ int main(int argc, char** argv)
 namespace {
 
 // Everything that holds GL objects lives here, so it goes before the window's context.
-void run(Clock::time_point processStart, Window& window, Song& song, bool startupOnly)
+void run(Clock::time_point processStart, Window& window, Song& song, Mode mode)
 {
     const int width = 1280, height = 720;
     MeshStore meshes;
@@ -270,7 +403,7 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     demo->getSceneMap()["rooms"] = &rooms;
     demo->getSceneMap()["matelija"] = &matelija;
 
-    auto frameParams = [](int effect, int frame) {
+    auto frameParams = [](int effect, int frame) -> ParameterMap {
         return ParameterMap{{"effect", static_cast<float>(effect)},
                             {"p_time", 10.0f + frame / 60.0f},
                             {"p_rotation", 1.0f},
@@ -284,7 +417,7 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     const double startup = std::chrono::duration<double>(Clock::now() - processStart).count();
     std::printf("start-up to first complete frame (all assets loaded): %.0f ms\n", startup * 1e3);
     reportStartupTimes(); // the phases, on standard error with BRASK_STARTUP_TIMES=1
-    if (startupOnly)
+    if (mode == Mode::Startup)
         return;
 
     // Warm up every effect so every GL entry point is resolved before hooking.
@@ -294,12 +427,22 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     glFinish();
     hookGl();
 
-    const char* shots = std::getenv("BRASK_BENCH_SHOTS");
+    if (mode == Mode::All)
+        measureFrames(*demo, frameParams);
+    if (const char* shots = std::getenv("BRASK_BENCH_SHOTS"))
+        writeShots(*demo, frameParams, width, height, shots);
+    profilePasses(*demo, shaders, frameParams);
+}
+
+// Per effect: median frame time, engine CPU outside GL, GL calls and allocations per frame.
+void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
+{
     const int frames = 15;
-    std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
-                "GL calls", "allocations");
+    // The last column adds up every thread's CPU time, the renderer's workers too.
+    std::printf("%-8s %12s %16s %14s %10s %12s %14s\n", "effect", "median ms", "engine CPU ms",
+                "GL thread ms", "GL calls", "allocations", "frame CPU ms");
     for (int e = 0; e < kEffectCount; ++e) {
-        std::vector<double> total, engine, inGl;
+        std::vector<double> total, engine, inGl, frameCpu;
         long long calls = 0;
         size_t frameAllocations = 0;
         for (int i = 0; i < frames; ++i) {
@@ -308,30 +451,86 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
             glSeconds = 0.0;
             const size_t allocationsBefore = allocationCount();
             const auto t0 = Clock::now();
+            const double p0 = processSeconds();
             const double c0 = threadSeconds();
             // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
-            demo->render(0.0f, std::move(params));
+            demo.render(0.0f, std::move(params));
             const double cpu = threadSeconds() - c0;
             frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            frameCpu.push_back(processSeconds() - p0);
             engine.push_back(cpu - glSeconds);
             inGl.push_back(glSeconds);
             calls = glCalls;
         }
-        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
-                    median(inGl) * 1e3, calls, frameAllocations);
-        if (shots) {
-            demo->render(0.0f, frameParams(e, frames));
-            writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);
+        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu %14.2f\n", e, median(total) * 1e3,
+                    median(engine) * 1e3, median(inGl) * 1e3, calls, frameAllocations,
+                    median(frameCpu) * 1e3);
+    }
+}
+
+// One picture per effect (at the frame after the 15 measured) and one with the
+// credits overlay, into `directory`.
+void writeShots(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height,
+                const std::string& directory)
+{
+    const int kShotFrame = 15;
+    for (int e = 0; e < kEffectCount; ++e) {
+        demo.render(0.0f, frameParams(e, kShotFrame));
+        writePpm(directory + "/effect" + std::to_string(e) + ".ppm", width, height);
+    }
+    ParameterMap p = frameParams(1, 0);
+    p["overlay_id"] = 2.0f;
+    demo.render(0.0f, p);
+    writePpm(directory + "/overlay_credits.ppm", width, height);
+}
+
+// Per effect, the median over a few frames of each pass's time in a frame.
+void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int))
+{
+    PassProfile profile;
+    for (const auto& [name, shader] : shaders.all())
+        profile.programs[shader->program->id()] = name;
+    profile.framebuffers = {{0, "screen"},
+                            {demo.getGeometryBuffer()->framebufferId(), "geometry buffer"},
+                            {demo.getShadowBuffer()->framebufferId(), "shadow buffer"},
+                            {demo.getColorBuffer()->framebufferId(), "colour buffer"},
+                            {demo.getBloomBuffer()->framebufferId(), "bloom buffer"},
+                            {demo.getShadingTarget()->framebufferId(), "colour buffer + depth"}};
+    hookPasses(profile);
+    const int frames = 5;
+    std::printf(
+        "\ntime per pass (median of %d frames; glFinish around each draw and clear; CPU: all threads)\n",
+        frames);
+    for (int e = 0; e < kEffectCount; ++e) {
+        profile.order.clear();
+        std::map<std::string, std::vector<double>> wall, cpu;
+        std::map<std::string, int> calls;
+        std::vector<double> wallSums, cpuSums;
+        for (int i = 0; i < frames; ++i) {
+            profile.frame.clear();
+            demo.render(0.0f, frameParams(e, i));
+            double wallSum = 0.0, cpuSum = 0.0;
+            for (const auto& [name, entry] : profile.frame) {
+                wall[name].push_back(entry.wall);
+                cpu[name].push_back(entry.cpu);
+                calls[name] = entry.calls;
+                wallSum += entry.wall;
+                cpuSum += entry.cpu;
+            }
+            wallSums.push_back(wallSum);
+            cpuSums.push_back(cpuSum);
         }
+        std::printf("effect %d:\n  %-40s %6s %10s %10s\n", e, "pass (program -> target)", "calls", "ms",
+                    "CPU ms");
+        for (const std::string& name : profile.order)
+            std::printf("  %-40s %6d %10.2f %10.2f\n", name.c_str(), calls[name], median(wall[name]) * 1e3,
+                        median(cpu[name]) * 1e3);
+        std::printf("  %-40s %6s %10.2f %10.2f\n", "all passes", "", median(wallSums) * 1e3,
+                    median(cpuSums) * 1e3);
     }
-    if (shots) {
-        ParameterMap p = frameParams(1, 0);
-        p["overlay_id"] = 2.0f;
-        demo->render(0.0f, p);
-        writePpm(std::string(shots) + "/overlay_credits.ppm", width, height);
-    }
+    unhookPasses();
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 // LightArray (light 0 with the shadow map), adds ambient and emitted light,
 // and grades the result through the colour lookup volume. Writes the
 // high-dynamic-range image; background pixels pass the sky through unlit.
+// Drawn at the clear depth, depth-tested so that it only lights pixels a surface
+// covers; "background" fills the others.
+#define FULLSCREEN_DEPTH 1.0
 #include "include/common.glsl"
 #include "include/gbuffer.glsl"
 #include "include/lighting.glsl"
+#include "include/grade.glsl"
 #include "include/fullscreen.glsl"
 
 #ifdef FRAGMENT
@@ -17,7 +21,6 @@ uniform sampler2D positionbuffer;
 uniform sampler2D materialbuffer;
 uniform sampler2D depthbuffer;
 uniform sampler2D shadowbuffer;
-uniform sampler3D colorLUT;
 uniform mat4 shadowTransform;
 
 // World position from the depth buffer: more precise than the 16-bit position attachment.
@@ -27,17 +30,6 @@ vec3 worldFromDepth(vec2 texUv, float depth)
     vec4 eye = transforms.inverseProjection * ndc;
     eye /= eye.w;
     return (transforms.inverseView * eye).xyz;
-}
-
-// The lookup is authored for display values: grade the colour tone-compressed
-// and gamma-encoded, then undo both, so HDR values survive for the bloom.
-vec3 grade(vec3 color)
-{
-    vec3 t = pow(color / (1.0 + color), vec3(1.0 / 2.2));
-    const float size = 32.0;
-    vec3 coord = t * ((size - 1.0) / size) + 0.5 / size;
-    vec3 y = min(pow(texture(colorLUT, coord).rgb, vec3(2.2)), vec3(0.995));
-    return y / (1.0 - y);
 }
 
 void main()

@@ -75,15 +75,17 @@ void main()
 
     // Volume lighting: no normal, light passes through; light 0 is shadowed.
     vec3 light = vec3(0.0);
+    float shadow = lightZeroShadow(shadowbuffer, shadowTransform, worldPos, vec3(0.0), gl_FragCoord.xy);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (pastLastLight(i))
+            break;
         if (lightArray.lights[i].enabled == 0)
             continue;
         vec3 toLight = lightArray.lights[i].position - worldPos;
         float dist = length(toLight);
         vec3 radiance = lightArray.lights[i].intensity * lightFalloff(dist);
         if (i == 0)
-            radiance *= shadowFactor(shadowbuffer, shadowTransform, worldPos, vec3(0.0),
-                                     toLight / max(dist, 1e-4), gl_FragCoord.xy);
+            radiance *= shadow;
         // Forward scattering: brighter when looking towards the light.
         float phase = 0.6 + 0.8 * pow(max(dot(-toEye, toLight / max(dist, 1e-4)), 0.0), 4.0);
         light += radiance * phase;

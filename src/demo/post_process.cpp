@@ -25,25 +25,48 @@ void setBloomDirection(Shader* bloom, float vertical)
     bloom->setFloat(bloom->getUniformLocation("use_vertical_bloom"), vertical);
 }
 
+// With depth testing on (the smoke leaves it on), GL_LESS and depth writes, the
+// first horizontal pass leaves depth 0.5, the quad's own, wherever it draws and
+// the scene's nearer depth elsewhere: the later horizontal passes then draw
+// nothing, and each later vertical pass repeats the first.
+bool laterBloomPassesRepeat(const FBO& scratchTarget)
+{
+    const bool hasDepth = scratchTarget.drawBuffers.size() < static_cast<size_t>(scratchTarget.count);
+    if (!hasDepth || !glIsEnabled(GL_DEPTH_TEST))
+        return false;
+    GLboolean depthWrites = GL_FALSE;
+    GLint depthFunction = 0;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    return depthWrites == GL_TRUE && depthFunction == GL_LESS;
+}
+
 } // namespace
 
 void TestDemo::postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget)
 {
     forgetStateOutsideFrame();
     Mesh* quad = meshes.get("quad");
+    const int iterations = laterBloomPassesRepeat(*scratchTarget) ? 1 : kBloomIterations;
 
+    // Only the scratch target's attachment 0 is read back: the horizontal passes
+    // draw (and the clear clears) that one alone, until the last restores them all.
     scratchTarget->bindFramebuffer(glState);
+    glDrawBuffers(1, scratchTarget->drawBuffers.data());
     glClear(GL_COLOR_BUFFER_BIT);
 
     Shader* bloom = shaders.get("bloom");
     bloom->use(glState);
     bloom->setParameters(parameters);
-    for (int i = 0; i < kBloomIterations; ++i) {
+    for (int i = 0; i < iterations; ++i) {
         FBO* source = i == 0 ? colorTarget : bloomTarget;
         scratchTarget->bindFramebuffer(glState);
         setBloomDirection(bloom, 0.0f);
         bindSource(glState, bloom, 0, source, "colorbuffer");
         quad->drawWith(GL_TRIANGLES, glState);
+        if (i == iterations - 1)
+            glDrawBuffers(static_cast<GLsizei>(scratchTarget->drawBuffers.size()),
+                          scratchTarget->drawBuffers.data());
 
         bloomTarget->bindFramebuffer(glState);
         setBloomDirection(bloom, 1.0f);

@@ -3,9 +3,38 @@
 #include <epoxy/gl.h>
 
 #include "demo/test_demo.h"
+#include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/pipeline.h"
 #include "render/shader.h"
+
+namespace {
+
+// Draws the lit pixels with `shading` and the others with `background`, depth-
+// tested against a copy of the geometry buffer's depth. Both quads lie at depth 1,
+// the clear depth: equal to it only where no surface was drawn, greater than
+// every surface.
+void shadeSplitByDepth(GLState& state, ShadingTarget& target, Shader& shading, Shader& background, Mesh& quad)
+{
+    target.copyDepthAndBind(state);
+    state.enable(GL_DEPTH_TEST);
+    state.depthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    background.use(state);
+    background.setSampler("albedobuffer", 0);
+    background.setSampler("colorLUT", 7);
+    quad.drawWith(GL_TRIANGLES, state);
+
+    glDepthFunc(GL_GREATER);
+    shading.use(state);
+    quad.drawWith(GL_TRIANGLES, state);
+
+    glDepthFunc(GL_LESS);
+    state.depthMask(GL_TRUE);
+    state.disable(GL_DEPTH_TEST);
+}
+
+} // namespace
 
 void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters,
                            FBO* shadowTarget, const glm::mat4* lightTransform)
@@ -38,8 +67,16 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
     shader->setSampler("colorLUT", 7);
 
     shader->setMat4(shader->getUniformLocation("shadowTransform"), *lightTransform);
-    glState.disable(GL_DEPTH_TEST);
-    colorBuffer->bindFramebuffer(glState);
-    quad->drawWith(GL_TRIANGLES, glState);
+
+    const auto& loaded = shaders.all();
+    const auto background = loaded.find("background");
+    if (background != loaded.end()) {
+        shadeSplitByDepth(glState, *shadingTarget, *shader, *background->second, *quad);
+    } else {
+        // A data set without "background": one quad over every pixel, untested.
+        glState.disable(GL_DEPTH_TEST);
+        colorBuffer->bindFramebuffer(glState);
+        quad->drawWith(GL_TRIANGLES, glState);
+    }
     pipeline.state = nullptr;
 }

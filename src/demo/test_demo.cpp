@@ -47,6 +47,7 @@ TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
                               {{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0}});
     colorBuffer = makeTarget(w, h, {{GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT, 0, 0}});
     bloomBuffer = makeTarget(w, h, {{GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT, 0, 0}});
+    shadingTarget = std::make_unique<ShadingTarget>(*colorBuffer, *geometryBuffer);
 
     meshes.add(std::make_unique<TetraMesh>(), "tetra");
     meshes.add(std::make_unique<QuadMesh>(), "quad");
@@ -75,6 +76,7 @@ TestDemo::~TestDemo()
 {
     // The next shader load starts a fresh preprocessor.
     destroySharedPreprocessor();
+    shadingTarget.reset();
     geometryBuffer.reset();
     shadowBuffer.reset();
     colorBuffer.reset();

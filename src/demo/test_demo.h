@@ -11,6 +11,7 @@
 
 #include "demo/demo_base.h"
 #include "demo/effect.h"
+#include "demo/shading_target.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
 #include "render/gl_state.h"
@@ -32,7 +33,11 @@ public:
     // Recompiles the shaders whose files changed.
     void reloadAssets() override;
 
-    // Lights the geometry buffer into colorBuffer. Null camera or lights mean the defaults.
+    // Lights the geometry buffer into colorBuffer. Null camera or lights mean the
+    // defaults. With the shader "background" loaded, the lighting covers only the
+    // pixels a surface covers and "background" grades the others, and colorBuffer
+    // is left bound with a copy of the geometry buffer's depth attached, so that
+    // what draws next (the smoke) is depth-tested against the scene.
     void shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters, FBO* shadowTarget,
                      const glm::mat4* lightTransform);
     // Blurs the lit image into the bloom target and composites both to the screen.
@@ -45,6 +50,7 @@ public:
     FBO* getShadowBuffer() const { return shadowBuffer.get(); }
     FBO* getColorBuffer() const { return colorBuffer.get(); }
     FBO* getBloomBuffer() const { return bloomBuffer.get(); }
+    ShadingTarget* getShadingTarget() const { return shadingTarget.get(); }
 
     // The shadow transform the last frame's shading received (identity without shadow pass).
     const glm::mat4& getLastShadowTransform() const { return lastShadowTransform; }
@@ -60,6 +66,8 @@ private:
     std::unique_ptr<FBO> shadowBuffer;
     std::unique_ptr<FBO> colorBuffer;
     std::unique_ptr<FBO> bloomBuffer;
+    // colorBuffer with a copy of geometryBuffer's depth, for the shading pass.
+    std::unique_ptr<ShadingTarget> shadingTarget;
     std::vector<Light> defaultLights;
     Camera defaultCamera;
     std::vector<Instance> testInstances; // kept, never drawn

@@ -74,7 +74,8 @@ protected:
         std::vector<std::string> files;
         fsys::listDirectoryFiles("shaders/", files);
         for (const std::string& file : files)
-            shaders->loadFile(file);
+            if (file != shaderFileLeftOut)
+                shaders->loadFile(file);
         meshes->add(loadWavefrontObj("meshes/cube.obj"), "cube");
         // The demo asks for this mesh; the cube stands in for the statue.
         meshes->add(loadWavefrontObj("meshes/cube.obj"), "titans4b");
@@ -119,6 +120,8 @@ protected:
         return pixels;
     }
 
+    // A file of shaders/ that SetUp does not load (a data set from before it).
+    std::string shaderFileLeftOut;
     std::unique_ptr<Window> window;
     std::unique_ptr<Song> song;
     std::unique_ptr<MeshStore> meshes;

@@ -29,12 +29,14 @@ TEST(ShaderFiles, EveryEngineShaderCompilesAndLinks)
     GLContext gl;
     fsys::setAssetSource(fsys::SOURCE_DIR, std::string(BRASK_SOURCE_DIR) + "/data/");
     ShaderMap shaders;
-    for (const char* name : {"geometry", "shading", "skybox", "bloom", "post", "overlay", "smoke"}) {
+    for (const char* name :
+         {"geometry", "shading", "background", "skybox", "bloom", "post", "overlay", "smoke"}) {
         shaders.loadFile(std::string(name) + ".glsl");
         Shader* shader = shaders.get(name);
         EXPECT_TRUE(shader->program->isUsable()) << name;
         // The blocks the pipeline binds are where the contract says.
-        if (std::string(name) != "overlay" && std::string(name) != "post" && std::string(name) != "bloom") {
+        if (std::string(name) != "overlay" && std::string(name) != "post" && std::string(name) != "bloom" &&
+            std::string(name) != "background") {
             EXPECT_NE(glGetUniformBlockIndex(shader->program->id(), "TransformMatrices"), GL_INVALID_INDEX)
                 << name;
         }

@@ -12,6 +12,15 @@ const float SHADOW_MAP_SIZE = 1024.0;
 // Tangent of half the shadow camera's 60 degree field of view.
 const float SHADOW_HALF_FOV_TAN = 0.57735027;
 
+// Element 0 holds the shadow-casting light when one is enabled; the other lights
+// fill elements 1, 2, ... in order, so the first empty element past 0 ends the
+// list. Loops stop there: a software renderer runs even the iterations a
+// "continue" skips, for every pixel.
+bool pastLastLight(int i)
+{
+    return i > 0 && lightArray.lights[i].enabled == 0;
+}
+
 float lightFalloff(float dist)
 {
     float k = LIGHT_REACH * LIGHT_REACH;
@@ -72,6 +81,17 @@ float shadowFactor(sampler2D shadowMap, mat4 shadowTransform, vec3 worldPos,
     return lit / 12.0;
 }
 
+// shadowFactor for light 0, as the loops over the lights need it: taken before
+// the loop, since a software renderer runs what "if (i == 0)" guards in every
+// iteration, and this lookup is the costliest part of the lighting.
+float lightZeroShadow(sampler2D shadowMap, mat4 shadowTransform, vec3 worldPos, vec3 worldNormal,
+                      vec2 fragCoord)
+{
+    vec3 toLight = lightArray.lights[0].position - worldPos;
+    return shadowFactor(shadowMap, shadowTransform, worldPos, worldNormal,
+                        toLight / max(length(toLight), 1e-4), fragCoord);
+}
+
 struct Surface {
     vec3 position;
     vec3 normal;
@@ -86,7 +106,10 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
     vec3 result = vec3(0.0);
     vec3 f0 = vec3(0.04);
     float norm = (s.shininess + 8.0) / 8.0;
+    float shadow = lightZeroShadow(shadowMap, shadowTransform, s.position, s.normal, fragCoord);
     for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (pastLastLight(i))
+            break;
         if (lightArray.lights[i].enabled == 0)
             continue;
         vec3 toLight = lightArray.lights[i].position - s.position;
@@ -97,7 +120,7 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
             continue;
         vec3 radiance = lightArray.lights[i].intensity * lightFalloff(dist);
         if (i == 0)
-            radiance *= shadowFactor(shadowMap, shadowTransform, s.position, s.normal, l, fragCoord);
+            radiance *= shadow;
         vec3 h = normalize(l + viewDir);
         vec3 f = fresnelSchlick(f0, dot(h, viewDir));
         vec3 glossy = f * norm * pow(max(dot(s.normal, h), 0.0), s.shininess) * s.specular;
@@ -111,9 +134,12 @@ vec3 shadeSurface(Surface s, vec3 viewDir, sampler2D shadowMap, mat4 shadowTrans
 vec3 ambientLight(vec3 normal)
 {
     vec3 key = vec3(0.0);
-    for (int i = 0; i < MAX_LIGHTS; ++i)
+    for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (pastLastLight(i))
+            break;
         if (lightArray.lights[i].enabled != 0)
             key += lightArray.lights[i].intensity;
+    }
     key = key / max(luminance(key), 1.0);
     float up = normal.y * 0.5 + 0.5;
     return mix(vec3(0.020, 0.017, 0.015), vec3(0.035, 0.04, 0.05), up) + key * 0.015;
