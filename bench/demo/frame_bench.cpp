@@ -2,7 +2,8 @@
 // engine's own CPU time per frame outside GL calls and the GL calls per frame;
 // and the start-up time to the first complete frame with every asset loaded.
 // The scenes approximate the production's (same meshes, materials and lights).
-// With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect.
+// With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect. After
+// the table it lists the GL calls of each effect's frame by entry point.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -49,6 +50,13 @@ double threadSeconds()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+// Calls per hooked entry point, for the breakdown printed per effect.
+struct EntryPoint {
+    const char* name;
+    long long calls;
+};
+std::vector<EntryPoint> entryPoints;
+
 // Counts and times calls through one of libepoxy's dispatch pointers. Installed
 // after warm-up frames, when the pointers already hold the resolved functions.
 template <auto Slot, typename Sig>
@@ -57,9 +65,11 @@ struct GlHook;
 template <auto Slot, typename R, typename... A>
 struct GlHook<Slot, R (*)(A...)> {
     static inline R (*real)(A...) = nullptr;
+    static inline size_t entry = 0;
     static R call(A... args)
     {
         ++glCalls;
+        ++entryPoints[entry].calls;
         const double t0 = threadSeconds();
         if constexpr (std::is_void_v<R>) {
             real(args...);
@@ -70,14 +80,55 @@ struct GlHook<Slot, R (*)(A...)> {
             return r;
         }
     }
-    static void install()
+    static void install(const char* name)
     {
         real = *Slot;
         *Slot = &call;
+        entry = entryPoints.size();
+        entryPoints.push_back({name, 0});
     }
 };
 
-#define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install()
+// The hooks' own cost. Reading the thread's CPU clock is a system call (about
+// 2 us on a virtual machine), and of the two reads around each GL call, part falls
+// outside the span counted as GL: without this correction a frame of 200 GL calls
+// would show some 0.4 ms of "engine" time that is the benchmark's. Measured on
+// hooked calls of an empty function, the median of several batches.
+struct HookCost {
+    double outside = 0.0; // per call, counted as engine time
+    double inside = 0.0;  // per call, counted as GL time
+};
+
+void noGlCall() { }
+void (*noGlSlot)() = &noGlCall;
+
+HookCost measureHookCost()
+{
+    using Hook = GlHook<&noGlSlot, void (*)()>;
+    if (Hook::real == nullptr)
+        Hook::install("(calibration)");
+    const long long callsBefore = glCalls;
+    const double glBefore = glSeconds;
+    std::vector<double> outside, inside;
+    const int batches = 9, perBatch = 200;
+    for (int b = 0; b < batches; ++b) {
+        const double gl0 = glSeconds;
+        const double c0 = threadSeconds();
+        for (int i = 0; i < perBatch; ++i)
+            (*noGlSlot)();
+        const double total = threadSeconds() - c0;
+        const double in = glSeconds - gl0;
+        outside.push_back((total - in) / perBatch);
+        inside.push_back(in / perBatch);
+    }
+    glCalls = callsBefore;
+    glSeconds = glBefore;
+    std::sort(outside.begin(), outside.end());
+    std::sort(inside.begin(), inside.end());
+    return {outside[batches / 2], inside[batches / 2]};
+}
+
+#define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install(#name)
 
 // Calls every hooked entry point once, harmlessly, so that libepoxy has resolved
 // it: a hook over an unresolved pointer would call the resolver, which rewrites it.
@@ -298,14 +349,20 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
     const int frames = 15;
     std::printf("%-8s %12s %16s %14s %10s %12s\n", "effect", "median ms", "engine CPU ms", "GL thread ms",
                 "GL calls", "allocations");
+    std::vector<std::string> breakdowns;
+    std::vector<double> hookCosts;
     for (int e = 0; e < kEffectCount; ++e) {
         std::vector<double> total, engine, inGl;
         long long calls = 0;
         size_t frameAllocations = 0;
+        const HookCost hook = measureHookCost();
+        hookCosts.push_back(hook.outside + hook.inside);
         for (int i = 0; i < frames; ++i) {
             ParameterMap params = frameParams(e, i);
             glCalls = 0;
             glSeconds = 0.0;
+            for (EntryPoint& entry : entryPoints)
+                entry.calls = 0;
             const size_t allocationsBefore = allocationCount();
             const auto t0 = Clock::now();
             const double c0 = threadSeconds();
@@ -315,17 +372,32 @@ void run(Clock::time_point processStart, Window& window, Song& song, bool startu
             frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-            engine.push_back(cpu - glSeconds);
-            inGl.push_back(glSeconds);
+            engine.push_back(cpu - glSeconds - glCalls * hook.outside);
+            inGl.push_back(glSeconds - glCalls * hook.inside);
             calls = glCalls;
         }
         std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu\n", e, median(total) * 1e3, median(engine) * 1e3,
                     median(inGl) * 1e3, calls, frameAllocations);
+        // The last frame's calls by entry point, most first.
+        std::vector<EntryPoint> used;
+        for (const EntryPoint& entry : entryPoints)
+            if (entry.calls > 0)
+                used.push_back(entry);
+        std::sort(used.begin(), used.end(),
+                  [](const EntryPoint& a, const EntryPoint& b) { return a.calls > b.calls; });
+        std::string line = "GL calls of effect " + std::to_string(e) + ":";
+        for (const EntryPoint& entry : used)
+            line += " " + std::string(entry.name) + " " + std::to_string(entry.calls);
+        breakdowns.push_back(line);
         if (shots) {
             demo->render(0.0f, frameParams(e, frames));
             writePpm(std::string(shots) + "/effect" + std::to_string(e) + ".ppm", width, height);
         }
     }
+    for (const std::string& line : breakdowns)
+        std::printf("%s\n", line.c_str());
+    std::printf("timing hooks: %.2f us per GL call, taken out of the engine and GL figures\n",
+                median(hookCosts) * 1e6);
     if (shots) {
         ParameterMap p = frameParams(1, 0);
         p["overlay_id"] = 2.0f;
