@@ -130,6 +130,11 @@ HookCost measureHookCost()
 
 #define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install(#name)
 
+bool hasMultiBind()
+{
+    return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_multi_bind");
+}
+
 // Calls every hooked entry point once, harmlessly, so that libepoxy has resolved
 // it: a hook over an unresolved pointer would call the resolver, which rewrites it.
 void resolveHookedEntryPoints()
@@ -148,6 +153,8 @@ void resolveHookedEntryPoints()
     glGetUniformLocation(0, "none");
     glGetUniformBlockIndex(0, "none");
     glUniformBlockBinding(0, 0, 0);
+    if (hasMultiBind())
+        glBindTextures(0, 0, nullptr);
     while (glGetError() != GL_NO_ERROR) { }
 }
 
@@ -168,6 +175,8 @@ void hookGl()
     HOOK(glUniformMatrix3fv);
     HOOK(glActiveTexture);
     HOOK(glBindTexture);
+    if (hasMultiBind())
+        HOOK(glBindTextures);
     HOOK(glBindVertexArray);
     HOOK(glDrawElements);
     HOOK(glDrawArrays);
