@@ -69,8 +69,14 @@ void GLState::bindTexture(GLenum unit, GLenum target, GLuint texture)
     if (slot.target == target && slot.texture == texture)
         return;
     // A unit holds one texture per target; the slot remembers the last one bound.
+    // An unsent bind to another target of the unit goes first, so both arrive.
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if ((unsentUnits & bit) != 0 && slot.target != target) {
+        sendTextures(static_cast<int>(index), 1);
+        unsentUnits &= ~bit;
+    }
     slot = {target, texture};
-    unsentUnits |= std::uint64_t{1} << index;
+    unsentUnits |= bit;
 }
 
 void GLState::applyTextures()
