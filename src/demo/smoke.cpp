@@ -66,7 +66,8 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     pipeline.setScreenSize(shader);
     shader->setParameters(parameters);
     pipeline.model = glm::mat4(1.0f);
-    pipeline.updateUniforms(camera, scene->lights);
+    // Each quad sets its own model uniforms before it is drawn.
+    pipeline.updateUniformsButModel(camera, scene->lights);
 
     depthTexture.bind(GL_TEXTURE6, state);
     shader->setSampler("depthbuffer", 6);
