@@ -2,7 +2,8 @@
 // engine's own CPU time per frame outside GL calls and the GL calls per frame;
 // and the start-up time to the first complete frame with every asset loaded.
 // The scenes approximate the production's (same meshes, materials and lights).
-// With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect.
+// With BRASK_BENCH_SHOTS=<dir> it also writes one PPM picture per effect. After
+// the table it lists the GL calls of each effect's frame by entry point.
 // Then, apart from those figures, the time per pass: each draw and clear timed
 // between two glFinish calls and added up by program and target framebuffer.
 #include <epoxy/gl.h>
@@ -64,6 +65,13 @@ double processSeconds()
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// Calls per hooked entry point, for the breakdown printed per effect.
+struct EntryPoint {
+    const char* name;
+    long long calls;
+};
+std::vector<EntryPoint> entryPoints;
+
 // Counts and times calls through one of libepoxy's dispatch pointers. Installed
 // after warm-up frames, when the pointers already hold the resolved functions.
 template <auto Slot, typename Sig>
@@ -72,9 +80,11 @@ struct GlHook;
 template <auto Slot, typename R, typename... A>
 struct GlHook<Slot, R (*)(A...)> {
     static inline R (*real)(A...) = nullptr;
+    static inline size_t entry = 0;
     static R call(A... args)
     {
         ++glCalls;
+        ++entryPoints[entry].calls;
         const double t0 = threadSeconds();
         if constexpr (std::is_void_v<R>) {
             real(args...);
@@ -85,14 +95,60 @@ struct GlHook<Slot, R (*)(A...)> {
             return r;
         }
     }
-    static void install()
+    static void install(const char* name)
     {
         real = *Slot;
         *Slot = &call;
+        entry = entryPoints.size();
+        entryPoints.push_back({name, 0});
     }
 };
 
-#define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install()
+// The hooks' own cost. Reading the thread's CPU clock is a system call (about
+// 2 us on a virtual machine), and of the two reads around each GL call, part falls
+// outside the span counted as GL: without this correction a frame of 200 GL calls
+// would show some 0.4 ms of "engine" time that is the benchmark's. Measured on
+// hooked calls of an empty function, the median of several batches.
+struct HookCost {
+    double outside = 0.0; // per call, counted as engine time
+    double inside = 0.0;  // per call, counted as GL time
+};
+
+void noGlCall() { }
+void (*noGlSlot)() = &noGlCall;
+
+HookCost measureHookCost()
+{
+    using Hook = GlHook<&noGlSlot, void (*)()>;
+    if (Hook::real == nullptr)
+        Hook::install("(calibration)");
+    const long long callsBefore = glCalls;
+    const double glBefore = glSeconds;
+    std::vector<double> outside, inside;
+    const int batches = 9, perBatch = 200;
+    for (int b = 0; b < batches; ++b) {
+        const double gl0 = glSeconds;
+        const double c0 = threadSeconds();
+        for (int i = 0; i < perBatch; ++i)
+            (*noGlSlot)();
+        const double total = threadSeconds() - c0;
+        const double in = glSeconds - gl0;
+        outside.push_back((total - in) / perBatch);
+        inside.push_back(in / perBatch);
+    }
+    glCalls = callsBefore;
+    glSeconds = glBefore;
+    std::sort(outside.begin(), outside.end());
+    std::sort(inside.begin(), inside.end());
+    return {outside[batches / 2], inside[batches / 2]};
+}
+
+#define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install(#name)
+
+bool hasMultiBind()
+{
+    return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_multi_bind");
+}
 
 // Calls every hooked entry point once, harmlessly, so that libepoxy has resolved
 // it: a hook over an unresolved pointer would call the resolver, which rewrites it.
@@ -112,6 +168,8 @@ void resolveHookedEntryPoints()
     glGetUniformLocation(0, "none");
     glGetUniformBlockIndex(0, "none");
     glUniformBlockBinding(0, 0, 0);
+    if (hasMultiBind())
+        glBindTextures(0, 0, nullptr);
     while (glGetError() != GL_NO_ERROR) { }
 }
 
@@ -132,6 +190,8 @@ void hookGl()
     HOOK(glUniformMatrix3fv);
     HOOK(glActiveTexture);
     HOOK(glBindTexture);
+    if (hasMultiBind())
+        HOOK(glBindTextures);
     HOOK(glBindVertexArray);
     HOOK(glDrawElements);
     HOOK(glDrawArrays);
@@ -441,14 +501,20 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
     // The last column adds up every thread's CPU time, the renderer's workers too.
     std::printf("%-8s %12s %16s %14s %10s %12s %14s\n", "effect", "median ms", "engine CPU ms",
                 "GL thread ms", "GL calls", "allocations", "frame CPU ms");
+    std::vector<std::string> breakdowns;
+    std::vector<double> hookCosts;
     for (int e = 0; e < kEffectCount; ++e) {
         std::vector<double> total, engine, inGl, frameCpu;
         long long calls = 0;
         size_t frameAllocations = 0;
+        const HookCost hook = measureHookCost();
+        hookCosts.push_back(hook.outside + hook.inside);
         for (int i = 0; i < frames; ++i) {
             ParameterMap params = frameParams(e, i);
             glCalls = 0;
             glSeconds = 0.0;
+            for (EntryPoint& entry : entryPoints)
+                entry.calls = 0;
             const size_t allocationsBefore = allocationCount();
             const auto t0 = Clock::now();
             const double p0 = processSeconds();
@@ -460,14 +526,29 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
             glFinish();
             total.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
             frameCpu.push_back(processSeconds() - p0);
-            engine.push_back(cpu - glSeconds);
-            inGl.push_back(glSeconds);
+            engine.push_back(cpu - glSeconds - glCalls * hook.outside);
+            inGl.push_back(glSeconds - glCalls * hook.inside);
             calls = glCalls;
         }
         std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu %14.2f\n", e, median(total) * 1e3,
                     median(engine) * 1e3, median(inGl) * 1e3, calls, frameAllocations,
                     median(frameCpu) * 1e3);
+        // The last frame's calls by entry point, most first.
+        std::vector<EntryPoint> used;
+        for (const EntryPoint& entry : entryPoints)
+            if (entry.calls > 0)
+                used.push_back(entry);
+        std::sort(used.begin(), used.end(),
+                  [](const EntryPoint& a, const EntryPoint& b) { return a.calls > b.calls; });
+        std::string line = "GL calls of effect " + std::to_string(e) + ":";
+        for (const EntryPoint& entry : used)
+            line += " " + std::string(entry.name) + " " + std::to_string(entry.calls);
+        breakdowns.push_back(line);
     }
+    for (const std::string& line : breakdowns)
+        std::printf("%s\n", line.c_str());
+    std::printf("timing hooks: %.2f us per GL call, taken out of the engine and GL figures\n",
+                median(hookCosts) * 1e6);
 }
 
 // One picture per effect (at the frame after the 15 measured) and one with the

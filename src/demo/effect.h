@@ -5,10 +5,10 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
-#include <functional>
 #include <vector>
 
 #include "demo/demo_base.h"
+#include "core/inplace_function.h"
 #include "core/parameter_map.h"
 #include "render/framebuffer.h"
 
@@ -36,8 +36,11 @@ struct ShadowMapData {
 };
 
 // Work run after the shading pass (the smoke): parameters, input, shadow map and
-// the depth texture of the geometry buffer.
-using PostShadingCallback = std::function<void(ParameterMap&, EffectInput, ShadowMapData, FBOTexture)>;
+// the depth texture of the geometry buffer. Held in place: the smoke's callable
+// (scene name, camera, size) is made every frame without allocating.
+inline constexpr std::size_t kPostShadingCapacity = 384;
+using PostShadingCallback =
+    InplaceFunction<void(ParameterMap&, EffectInput, ShadowMapData, FBOTexture), kPostShadingCapacity>;
 
 // What an effect reports back.
 struct EffectOutput {

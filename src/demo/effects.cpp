@@ -209,6 +209,19 @@ std::array<Effect, kEffectCount> effectTable()
     return {drawPate, drawRoomsWithSmoke, drawMatelija, drawRooms};
 }
 
+std::span<const char* const> effectParameters(int index)
+{
+    static constexpr const char* pate[] = {"light_x", "light_y", "light_z", "cam_num",
+                                           "camx",    "camy",    "camz",    "cam_in"};
+    static constexpr const char* roomsWithSmoke[] = {"cam_num", "camx",   "camy",      "camz",
+                                                     "cam_in",  "p_time", "p_rotation"};
+    static constexpr const char* matelija[] = {"cam_num", "camx", "camy", "camz", "cam_in"};
+    static constexpr const char* rooms[] = {"cam_num", "camx", "camy", "camz", "cam_in", "p_time"};
+    static constexpr std::span<const char* const> lists[kEffectCount] = {pate, roomsWithSmoke, matelija,
+                                                                         rooms};
+    return lists[index];
+}
+
 int effectIndexFor(float effect)
 {
     const int index = truncateToInt(effect);

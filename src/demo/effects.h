@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "demo/effect.h"
@@ -31,6 +32,9 @@ void drawRooms(ParameterMap& parameters, EffectInput input, EffectOutput* output
 // The effect table, selected by the parameter "effect".
 inline constexpr int kEffectCount = 4;
 std::array<Effect, kEffectCount> effectTable();
+// The parameters effect `index` of the table reads by name, in the order it reads
+// them: the frame adds the absent ones beforehand, from entries it keeps.
+std::span<const char* const> effectParameters(int index);
 
 // The table index for the value of "effect": truncated toward zero, values that
 // are not numbers or leave the 32-bit range count as below 0; below 0 gives 0 and

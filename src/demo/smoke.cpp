@@ -9,7 +9,6 @@
 
 #include "demo/scene_lookup.h"
 #include "render/gl_state.h"
-#include "render/matrix_stack.h"
 #include "render/mesh.h"
 #include "render/pipeline.h"
 #include "render/scene.h"
@@ -59,7 +58,6 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     shader->use(state);
     // The scene's pipeline and its buffers serve the smoke too: nothing is made per frame.
     Pipeline& pipeline = scene->pipeline;
-    MatrixStack stack;
     pipeline.state = &state;
     pipeline.nextTextureUnit = kFirstMaterialTextureUnit;
     pipeline.shader = shader;
@@ -67,8 +65,9 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
     pipeline.bindLightBlock();
     pipeline.setScreenSize(shader);
     shader->setParameters(parameters);
-    pipeline.model = stack.top();
-    pipeline.updateUniforms(camera, scene->lights);
+    pipeline.model = glm::mat4(1.0f);
+    // Each quad sets its own model uniforms before it is drawn.
+    pipeline.updateUniformsButModel(camera, scene->lights);
 
     depthTexture.bind(GL_TEXTURE6, state);
     shader->setSampler("depthbuffer", 6);
@@ -79,23 +78,19 @@ void drawSmoke(ParameterMap& parameters, EffectInput input, Camera& camera, glm:
 
     const auto particles = makeSmokeParticles(emitter, camera.view);
 
-    stack.push(glm::mat4(1.0f));
     state.disable(GL_CULL_FACE);
     for (const SmokeParticle& particle : particles) {
-        stack.push(stack.top());
+        // Each quad's matrix starts from the identity: no matrix stack is needed
+        // (and none is made per frame).
         const float angle = static_cast<float>(particle.index) * 2.5f * 360.0f;
-        glm::mat4 top = stack.pop();
-        top = glm::translate(top, particle.position);
-        top = glm::rotate(top, angle, glm::vec3(0.0f, 1.0f, 0.0f));
-        top = glm::scale(top, glm::vec3(size));
-        stack.push(top);
-        pipeline.model = stack.top();
+        glm::mat4 model = glm::translate(glm::mat4(1.0f), particle.position);
+        model = glm::rotate(model, angle, glm::vec3(0.0f, 1.0f, 0.0f));
+        pipeline.model = glm::scale(model, glm::vec3(size));
         pipeline.updateMatrices(camera);
         // The block holds only the camera's matrices, so it is written once.
         pipeline.updateCameraBlock(camera);
         pipeline.setModelUniforms(shader);
         quad->drawWith(GL_TRIANGLES, state);
-        stack.pop();
     }
     state.enable(GL_CULL_FACE);
     state.disable(GL_BLEND);

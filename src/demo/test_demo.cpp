@@ -103,15 +103,18 @@ void TestDemo::forgetStateOutsideFrame()
         glState.invalidate();
 }
 
-void TestDemo::render(float, ParameterMap params)
+void TestDemo::render(float, ParameterMap incoming)
 {
     glState.invalidate();
     inFrame = true;
+    // Every name the frame reads is added to its copy before the step that reads
+    // it, from entries kept between frames: reading allocates nothing.
+    ParameterMap& params = frameParameters.begin(incoming);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glState.enable(GL_DEPTH_TEST);
 
     const auto effects = effectTable();
-    const int index = effectIndexFor(params["effect"]);
+    const int index = effectIndexFor(frameParameters.read("effect"));
     const Effect effect = effects[index];
 
     // Effect 2 draws its scene with the light moved by the sync offset for the whole frame.
@@ -121,8 +124,12 @@ void TestDemo::render(float, ParameterMap params)
         movedLightScene = requireScene(sceneMap, "matelija");
         Light& light = requireFirstLight(movedLightScene, "matelija");
         keptLight = light;
-        light.position += glm::vec3(params["light_x"], params["light_y"], params["light_z"]);
+        const float x = frameParameters.read("light_x");
+        const float y = frameParameters.read("light_y");
+        const float z = frameParameters.read("light_z");
+        light.position += glm::vec3(x, y, z);
     }
+    frameParameters.add(effectParameters(index));
 
     EffectInput input;
     input.target = geometryBuffer.get();
@@ -176,10 +183,14 @@ void TestDemo::render(float, ParameterMap params)
     }
 
     postProcess(params, colorBuffer.get(), geometryBuffer.get(), bloomBuffer.get());
+    // What drawOverlays reads, added after the passes above set their "p_" uniforms.
+    static constexpr const char* overlayParameters[] = {"p_overlay_alpha", "overlay_id"};
+    frameParameters.add(overlayParameters);
     drawOverlays(params);
 
     if (movedLightScene != nullptr)
         movedLightScene->lights.front() = keptLight;
+    frameParameters.end();
     inFrame = false;
 }
 

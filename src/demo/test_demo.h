@@ -11,6 +11,7 @@
 
 #include "demo/demo_base.h"
 #include "demo/effect.h"
+#include "demo/frame_parameters.h"
 #include "demo/shading_target.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
@@ -29,7 +30,7 @@ public:
 
     void update(Window& window, float time) override;
     // Draws one frame; the time is unused, timing comes through the parameters.
-    void render(float time, ParameterMap params) override;
+    void render(float time, ParameterMap incoming) override;
     // Recompiles the shaders whose files changed.
     void reloadAssets() override;
 
@@ -80,6 +81,8 @@ private:
     // ran between frames (the editor's overlay, a readback) may have changed it.
     GLState glState;
     bool inFrame = false;
+    // The frame's parameters, in entries kept from frame to frame.
+    FrameParameters frameParameters;
 
     glm::mat4 lastShadowTransform{1.0f};
     int lastShadowPassCount = 0;

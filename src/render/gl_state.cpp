@@ -1,10 +1,20 @@
 #include "render/gl_state.h"
 
+#include <bit>
+
 namespace {
 
 constexpr GLenum kCachedCapabilities[] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE};
 
 } // namespace
+
+static_assert(GLState::kTrackedUnits <= 64, "one bit per tracked unit");
+
+GLState::GLState(TextureBinds binds)
+    : textureBinds(binds)
+{
+    invalidate();
+}
 
 void GLState::invalidate()
 {
@@ -13,6 +23,7 @@ void GLState::invalidate()
     framebuffer = kUnknown;
     activeUnit = kUnknown;
     textures.fill({kUnknown, kUnknown});
+    unsentUnits = 0;
     capabilities.fill(-1);
     blendSource = kUnknown;
     blendDestination = kUnknown;
@@ -49,17 +60,57 @@ void GLState::activeTexture(GLenum unit)
 void GLState::bindTexture(GLenum unit, GLenum target, GLuint texture)
 {
     const GLenum index = unit - GL_TEXTURE0;
-    if (index < kTrackedUnits) {
-        TextureSlot& slot = textures[index];
-        if (slot.target == target && slot.texture == texture)
-            return;
+    if (index >= kTrackedUnits) {
         activeTexture(unit);
-        // A unit holds one texture per target; the slot remembers the last one bound.
-        slot = {target, texture};
-    } else {
-        activeTexture(unit);
+        glBindTexture(target, texture);
+        return;
     }
-    glBindTexture(target, texture);
+    TextureSlot& slot = textures[index];
+    if (slot.target == target && slot.texture == texture)
+        return;
+    // A unit holds one texture per target; the slot remembers the last one bound.
+    // An unsent bind to another target of the unit goes first, so both arrive.
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if ((unsentUnits & bit) != 0 && slot.target != target) {
+        sendTextures(static_cast<int>(index), 1);
+        unsentUnits &= ~bit;
+    }
+    slot = {target, texture};
+    unsentUnits |= bit;
+}
+
+void GLState::applyTextures()
+{
+    while (unsentUnits != 0) {
+        const int first = std::countr_zero(unsentUnits);
+        const int count = std::countr_one(unsentUnits >> first);
+        sendTextures(first, count);
+        unsentUnits &= ~(((std::uint64_t{1} << count) - 1) << first);
+    }
+}
+
+void GLState::sendTextures(int first, int count)
+{
+    if (multiBind < 0)
+        multiBind = textureBinds == TextureBinds::Batched &&
+            (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_multi_bind"));
+    // glBindTextures takes each texture's own target, and a name 0 would clear
+    // every target of its unit: those binds go one at a time. One unit goes in
+    // one call too, unless it is the active one already.
+    std::array<GLuint, kTrackedUnits> names;
+    bool batch = multiBind == 1 && (count > 1 || activeUnit != GL_TEXTURE0 + static_cast<GLenum>(first));
+    for (int i = 0; batch && i < count; ++i) {
+        names[i] = textures[first + i].texture;
+        batch = names[i] != 0;
+    }
+    if (batch) {
+        glBindTextures(static_cast<GLuint>(first), count, names.data());
+        return;
+    }
+    for (int i = first; i < first + count; ++i) {
+        activeTexture(GL_TEXTURE0 + i);
+        glBindTexture(textures[i].target, textures[i].texture);
+    }
 }
 
 void GLState::bindFramebuffer(GLuint id)

@@ -4,24 +4,39 @@
 // already set is skipped. State starts unknown, and invalidate() makes it unknown
 // again: call it whenever code outside the cache (the editor's overlay, a
 // readback) may have changed the GL's state.
+//
+// Texture binds are gathered and reach the GL when applyTextures() is called,
+// which whoever draws does first: units that changed side by side go in one
+// glBindTextures call where the GL offers it (4.4 or ARB_multi_bind), otherwise
+// one glActiveTexture and glBindTexture per unit.
 #pragma once
 
 #include <epoxy/gl.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 class GLState {
 public:
-    GLState() { invalidate(); }
+    // How gathered texture binds reach the GL.
+    enum class TextureBinds {
+        Batched,   // glBindTextures where the GL has it, else one at a time
+        OneAtATime // glActiveTexture and glBindTexture per unit
+    };
+
+    explicit GLState(TextureBinds binds = TextureBinds::Batched);
 
     // Forgets everything: the next call of each kind reaches the GL.
     void invalidate();
 
     void useProgram(GLuint program);
     void bindVertexArray(GLuint vao);
-    // Makes `unit` (GL_TEXTURE0 + n) active and binds `texture` to `target` there.
+    // Binds `texture` to `target` on `unit` (GL_TEXTURE0 + n) at the next
+    // applyTextures(); units past the tracked ones are bound at once.
     void bindTexture(GLenum unit, GLenum target, GLuint texture);
+    // Sends the texture binds gathered since the last call to the GL.
+    void applyTextures();
     void bindFramebuffer(GLuint framebuffer);
     // GL_DEPTH_TEST, GL_BLEND and GL_CULL_FACE are cached; others go straight through.
     void enable(GLenum capability);
@@ -34,8 +49,8 @@ public:
     // glBindBuffer(GL_UNIFORM_BUFFER, buffer).
     void bindUniformBuffer(GLuint buffer);
 
-    // Texture units tracked; units past these always reach the GL.
-    static constexpr int kTrackedUnits = 16;
+    // Texture units tracked (the GL 3.3 minimum); units past these always reach the GL.
+    static constexpr int kTrackedUnits = 48;
     static constexpr int kTrackedBlockBindings = 4;
 
 private:
@@ -56,12 +71,18 @@ private:
     static int capabilityIndex(GLenum capability);
     void setCapability(GLenum capability, bool on);
     void activeTexture(GLenum unit);
+    // Binds units first .. first + count - 1 as their slots say.
+    void sendTextures(int first, int count);
 
     GLuint program = kUnknown;
     GLuint vertexArray = kUnknown;
     GLuint framebuffer = kUnknown;
     GLenum activeUnit = kUnknown;
+    // What each unit holds once the gathered binds are sent.
     std::array<TextureSlot, kTrackedUnits> textures{};
+    std::uint64_t unsentUnits = 0; // bit n: unit n changed since applyTextures()
+    TextureBinds textureBinds;
+    int multiBind = -1; // whether the GL has glBindTextures; -1 until asked
     // 0 off, 1 on, -1 unknown.
     std::array<int, kCapabilities> capabilities{};
     GLenum blendSource = kUnknown;

@@ -121,6 +121,7 @@ void Mesh::draw(GLenum mode)
 void Mesh::drawWith(GLenum mode, GLState& state)
 {
     state.bindVertexArray(buffers->vao.id());
+    state.applyTextures();
     if (layout.indexed)
         glDrawElements(mode, getIndexCount(), GL_UNSIGNED_INT, nullptr);
     else

@@ -236,3 +236,14 @@ void Pipeline::updateUniforms(const Camera& camera, const std::vector<Light>& li
     updateLights(lights);
     setCameraUniforms(shader, camera);
 }
+
+void Pipeline::updateUniformsButModel(const Camera& camera, const std::vector<Light>& lights)
+{
+    if (!shader)
+        globalLog->error("%s called with nullptr shader", "Pipeline::updateUniforms");
+    updateMatrices(camera);
+    put(transformData, kNormalMatrixOffset, normalMatrix);
+    updateCameraBlock(camera);
+    updateLights(lights);
+    setCameraUniforms(shader, camera);
+}

@@ -62,6 +62,9 @@ public:
     void setCameraUniforms(Shader* shader, const Camera& camera);
     // All per-draw work for the current shader, which must be set (fatal otherwise).
     void updateUniforms(const Camera& camera, const std::vector<Light>& lights);
+    // The same but for the modelMatrix and normalMatrix uniforms, for a caller that
+    // sets those (setModelUniforms) before each of its draws anyway.
+    void updateUniformsButModel(const Camera& camera, const std::vector<Light>& lights);
 
     // The camera's part of TransformMatrices (everything the shaders declare);
     // the buffer is written only when that changed since its last write.

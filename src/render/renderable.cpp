@@ -2,6 +2,7 @@
 
 void Renderable::renderWith(GLState& state)
 {
+    state.applyTextures();
     render();
     state.invalidate();
 }

@@ -81,6 +81,9 @@ void Scene::render(Pipeline& target, const ParameterMap& parameters)
         return;
     target.nextTextureUnit = kFirstMaterialTextureUnit;
     Material* last = nullptr;
+    // The parameters go to each program once per draw: materials sharing it would
+    // only set the same values again.
+    Shader* parametersSet = nullptr;
     bool first = true;
     for (Renderable* renderable : graph) {
         if (!renderable->isVisible())
@@ -102,7 +105,9 @@ void Scene::render(Pipeline& target, const ParameterMap& parameters)
                     shader->use(*target.state);
                 else
                     shader->use();
-                shader->setParameters(parameters);
+                if (shader != parametersSet)
+                    shader->setParameters(parameters);
+                parametersSet = shader;
                 material->bind(target);
                 target.updateLights(lights);
                 target.setCameraUniforms(shader, camera);

@@ -87,6 +87,35 @@ TEST_F(PipelineTest, TransformBlockHoldsTheCameraMatricesAndThePackedNormalMatri
     EXPECT_NO_GL_ERROR();
 }
 
+// For a caller that sets the model uniforms per draw: everything else as
+// updateUniforms leaves it, the same bytes in both blocks, the model uniforms untouched.
+TEST_F(PipelineTest, UpdateUniformsButModelLeavesOnlyTheModelUniformsAlone)
+{
+    Camera camera(glm::vec3(1, 2, 3), glm::vec3(1.2f, 0.3f, 0.7f), 1.0f, 0.5f, 50.0f);
+    const std::vector<Light> lights{enabledLight(1, true), enabledLight(2, false)};
+    Shader* lit = shader("lit", scene_fixture::litShader());
+    lit->use();
+    const glm::mat4 earlier = glm::translate(glm::mat4(1.0f), glm::vec3(7, 8, 9));
+    lit->setMat4(lit->getUniformLocation("modelMatrix"), earlier);
+
+    Pipeline full, partial;
+    for (Pipeline* pipeline : {&full, &partial}) {
+        pipeline->shader = lit;
+        pipeline->model = glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4));
+    }
+    partial.updateUniformsButModel(camera, lights);
+    glm::mat4 model;
+    glGetUniformfv(lit->program->id(), lit->getUniformLocation("modelMatrix"), glm::value_ptr(model));
+    EXPECT_EQ(model, earlier);
+
+    full.updateUniforms(camera, lights);
+    EXPECT_EQ(bufferBytes(partial.transformBufferId()), bufferBytes(full.transformBufferId()));
+    EXPECT_EQ(bufferBytes(partial.lightBufferId()), bufferBytes(full.lightBufferId()));
+    EXPECT_EQ(partial.normalMatrix, full.normalMatrix);
+    EXPECT_EQ(partial.viewProjection, full.viewProjection);
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(PipelineTest, BlocksAreAttachedToTheirBindingPointsOnlyWhereDeclared)
 {
     Pipeline pipeline;
