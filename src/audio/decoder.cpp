@@ -218,6 +218,7 @@ private:
     static constexpr int kChunkFrames = 1024;
     static constexpr int kTailChunks = 4;          // silence after the end, in chunks
     static constexpr uint64_t kPrerollFrames = 64; // source frames the resampler settles in
+    static constexpr int kMaxSourceRate = 768000;
 
     StreamDecoder(uint64_t length, std::unique_ptr<MemoryFile> memory, SNDFILE* file, const SF_INFO& info,
                   SDL_AudioStream* resampler)
@@ -248,7 +249,9 @@ private:
         memory.at = 0;
         info = SF_INFO{};
         SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-        if (file && (info.samplerate <= 0 || info.channels <= 0)) {
+        // Rates past the highest any recording uses are damaged headers; SDL's
+        // resampler would overflow sizing its buffers for them.
+        if (file && (info.samplerate <= 0 || info.samplerate > kMaxSourceRate || info.channels <= 0)) {
             sf_close(file);
             return nullptr;
         }

@@ -135,6 +135,7 @@ TEST_F(AudioLayerTest, StreamsOfEveryFormatHaveTheirExactLength)
         {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 100003},
         {"float-mono.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 4410},
         {"low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 2, 22051},
+        {"highest.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 768000, 2, 76801},
         {"six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 6, 5000},
         {"song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 48007},
         {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 44101},
@@ -247,6 +248,15 @@ TEST_F(AudioLayerTest, DataThatIsNoMusicMakesNoChannel)
     // A WAV cut short after its header.
     const std::string cut = wav(1000).substr(0, 30);
     EXPECT_EQ(stream(cut), 0u);
+    // A WAV whose header claims a sample rate no recording has.
+    for (const uint32_t rate : {768001u, 5000000u, 0x7fffffffu}) {
+        SCOPED_TRACE(rate);
+        std::string damaged = wav(1000);
+        for (int i = 0; i < 4; ++i)
+            damaged[24 + i] = static_cast<char>((rate >> (8 * i)) & 0xff);
+        EXPECT_EQ(stream(damaged), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERROR_UNKNOWN_FORMAT);
+    }
     EXPECT_EQ(BASS_StreamCreateFile(true, nullptr, 0, 10, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), AUDIO_ERROR_BAD_PARAMETER);
     EXPECT_EQ(BASS_StreamCreateFile(false, "song.wav", 0, 0, 0), 0u);
