@@ -42,7 +42,12 @@ if [ "${TABLE_ONLY:-0}" != 1 ]; then
   run audio_bench --silent
   run editor_bench
   run export_bench 10 12 "$EXPORT_RUNS"
+  # Without glibc's per-thread caches: blocks freed into them still count as in use,
+  # so the heap figure would drift by tens of kB as the renderer's threads fill theirs.
+  GLIBC_TUNABLES=glibc.malloc.tcache_count=0
+  export GLIBC_TUNABLES
   run soak_bench "$SOAK_SECONDS"
+  unset GLIBC_TUNABLES
 fi
 
 # The table. Per-run figures are gathered, then medians taken per figure.

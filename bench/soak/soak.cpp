@@ -3,9 +3,12 @@
 // are rewritten on disk every second and reloaded as the engine reloads them: shaders
 // through ShaderMap::reloadShaders, the texture by loading it anew and handing it to
 // its material, the track through sync_load_track_file. Prints resident memory at the
-// start, after the first minute (or sixth of the run) and at the end, the GL errors
-// the debug output reported, and the reloads done and failed.
-// Goal: less than 1 MB growth after the first minute, no GL error.
+// start (after one frame of each effect), after the first minute (or sixth of the
+// run) and at the end, the GL errors the debug output reported, and the reloads
+// done and failed.
+// Goal: less than 1 MB growth after the first minute, no GL error. The heap figure
+// is exact only with glibc's per-thread caches off
+// (GLIBC_TUNABLES=glibc.malloc.tcache_count=0): blocks freed into them count as in use.
 #include <epoxy/gl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -139,6 +142,14 @@ void soak(double seconds, const std::string& kinds, const fs::path& assets, Wind
     const std::string shaderText = readFile(shaderPath);
     const std::string includeText = readFile(includePath);
     const std::string textureBytes = readFile(assets / texturePath);
+
+    // One frame of each effect first: the GL and the effects allocate what a
+    // frame of them needs the first time they draw, which is not growth.
+    for (int effect = 0; effect < kEffectCount; ++effect) {
+        ParameterMap warmUp{{"effect", static_cast<float>(effect)}, {"p_time", 0.0f}, {"p_light_x", 0.0f}};
+        demo.render(0.0f, warmUp);
+        SDL_GL_SwapWindow(window.getSDLWindow());
+    }
 
     Counts shaderReloads, textureReloads, trackReloads;
     const long startKb = residentKilobytes();
