@@ -32,6 +32,7 @@
 #include "core/startup_times.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
+#include "render/gl_state.h"
 #include "render/material.h"
 #include "render/mesh.h"
 #include "render/scene.h"
@@ -145,11 +146,6 @@ HookCost measureHookCost()
 
 #define HOOK(name) GlHook<&epoxy_##name, decltype(epoxy_##name)>::install(#name)
 
-bool hasMultiBind()
-{
-    return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_multi_bind");
-}
-
 // Calls every hooked entry point once, harmlessly, so that libepoxy has resolved
 // it: a hook over an unresolved pointer would call the resolver, which rewrites it.
 void resolveHookedEntryPoints()
@@ -168,7 +164,7 @@ void resolveHookedEntryPoints()
     glGetUniformLocation(0, "none");
     glGetUniformBlockIndex(0, "none");
     glUniformBlockBinding(0, 0, 0);
-    if (hasMultiBind())
+    if (GLState::contextHasMultiBind())
         glBindTextures(0, 0, nullptr);
     while (glGetError() != GL_NO_ERROR) { }
 }
@@ -190,7 +186,7 @@ void hookGl()
     HOOK(glUniformMatrix3fv);
     HOOK(glActiveTexture);
     HOOK(glBindTexture);
-    if (hasMultiBind())
+    if (GLState::contextHasMultiBind())
         HOOK(glBindTextures);
     HOOK(glBindVertexArray);
     HOOK(glDrawElements);

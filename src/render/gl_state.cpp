@@ -89,11 +89,15 @@ void GLState::applyTextures()
     }
 }
 
+bool GLState::contextHasMultiBind()
+{
+    return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_multi_bind");
+}
+
 void GLState::sendTextures(int first, int count)
 {
     if (multiBind < 0)
-        multiBind = textureBinds == TextureBinds::Batched &&
-            (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_multi_bind"));
+        multiBind = textureBinds == TextureBinds::Batched && contextHasMultiBind();
     // glBindTextures takes each texture's own target, and a name 0 would clear
     // every target of its unit: those binds go one at a time. One unit goes in
     // one call too, unless it is the active one already.

@@ -37,6 +37,8 @@ public:
     void bindTexture(GLenum unit, GLenum target, GLuint texture);
     // Sends the texture binds gathered since the last call to the GL.
     void applyTextures();
+    // Whether the current context has glBindTextures (GL 4.4 or ARB_multi_bind).
+    static bool contextHasMultiBind();
     void bindFramebuffer(GLuint framebuffer);
     // GL_DEPTH_TEST, GL_BLEND and GL_CULL_FACE are cached; others go straight through.
     void enable(GLenum capability);

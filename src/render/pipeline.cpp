@@ -229,12 +229,8 @@ void Pipeline::setCameraUniforms(Shader* target, const Camera& camera)
 
 void Pipeline::updateUniforms(const Camera& camera, const std::vector<Light>& lights)
 {
-    if (!shader)
-        globalLog->error("%s called with nullptr shader", "Pipeline::updateUniforms");
-    updateMatrices(camera);
-    updateTransforms(shader, camera);
-    updateLights(lights);
-    setCameraUniforms(shader, camera);
+    updateUniformsButModel(camera, lights);
+    setModelUniforms(shader);
 }
 
 void Pipeline::updateUniformsButModel(const Camera& camera, const std::vector<Light>& lights)
