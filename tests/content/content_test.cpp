@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "audio/audio_system.h"
 #include "audio/song.h"
 #include "fsys/source.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = fs::path(BRASK_SOURCE_DIR) / "data";
+const fs::path kData = fs::path(braskSourceDir()) / "data";
 
 std::string readBytes(const fs::path& path)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "support/gl_context.h"
 #include "audio/audio_system.h"
 #include "audio/song.h"
@@ -61,7 +62,7 @@ class DemoWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fsys::setAssetSource(fsys::SOURCE_DIR, std::string(BRASK_SOURCE_DIR) + "/data/");
+        fsys::setAssetSource(fsys::SOURCE_DIR, std::string(braskSourceDir()) + "/data/");
         initializeSystem();
         Settings settings(kTestWidth, kTestHeight, false, false, "demo test");
         window = std::make_unique<Window>(settings);

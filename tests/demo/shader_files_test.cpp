@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_paths.h"
 #include "fsys/source.h"
 #include "render/shader.h"
 #include "render/shader_preprocessor.h"
@@ -16,7 +17,7 @@ namespace {
 
 std::string readSource(const std::string& relative)
 {
-    std::ifstream in(std::string(BRASK_SOURCE_DIR) + "/" + relative);
+    std::ifstream in(std::string(braskSourceDir()) + "/" + relative);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -27,7 +28,7 @@ std::string readSource(const std::string& relative)
 TEST(ShaderFiles, EveryEngineShaderCompilesAndLinks)
 {
     GLContext gl;
-    fsys::setAssetSource(fsys::SOURCE_DIR, std::string(BRASK_SOURCE_DIR) + "/data/");
+    fsys::setAssetSource(fsys::SOURCE_DIR, std::string(braskSourceDir()) + "/data/");
     ShaderMap shaders;
     for (const char* name :
          {"geometry", "shading", "background", "skybox", "bloom", "post", "overlay", "smoke"}) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "host/app.h"
 #include "host/launch_dialog.h"
 #include "platform/launch_settings.h"
@@ -284,7 +285,7 @@ TEST(LaunchDialogOnScreen, EnterAcceptsTheDefaults)
     installLaunchProvider();
     ASSERT_EQ(launchSettingsProvider, &showLaunchDialog);
 
-    const std::string shot = std::string(BRASK_BINARY_DIR) + "/tests/launch/launch_dialog.png";
+    const std::string shot = std::string(braskBinaryDir()) + "/tests/launch/launch_dialog.png";
     std::remove(shot.c_str());
     const std::string driver =
         "( timeout 60 xdotool search --sync --onlyvisible --name '^Kalvor$' windowfocus --sync"

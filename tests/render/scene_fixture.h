@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "fsys/source.h"
 #include "render/shader.h"
 #include "render/shader_preprocessor.h"
@@ -37,7 +38,7 @@ proc process_shader {path} {
 // these tests too.
 inline std::string engineUniforms()
 {
-    const std::string path = std::string(BRASK_SOURCE_DIR) + "/data/shaders/include/common.glsl";
+    const std::string path = std::string(braskSourceDir()) + "/data/shaders/include/common.glsl";
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();

@@ -7,6 +7,7 @@
 
 #include "test_env.h"
 #include "support/gl_error_listener.h"
+#include "support/test_paths.h"
 
 #include "core/log.h"
 #include "host/app.h"
@@ -17,7 +18,7 @@
 // Leaks inside the system's libraries (GL driver, D-Bus) are listed in tests/lsan.supp.
 extern "C" const char* __lsan_default_options()
 {
-    return "suppressions=" BRASK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+    return braskLeakCheckOptions();
 }
 #endif
 
