@@ -47,10 +47,22 @@ echo "Slurm $(sinfo -V | cut -d' ' -f2) running on $(hostname -s), configuration
 # Two seconds from 10 s of the demo, 48 frames, each of 4 renders at 4 times the pixels.
 options=(--size 192x108 --fps 24 --from 10 --to 12 --ssaa 2 --subframes 2 --shutter 0.5 --codec ffv1)
 
-# Per frame: its time and the MD5 of its pixels (RGB); then the sound's MD5.
+# Per frame: its time and the MD5 of its pixels (RGB).
 fingerprint() {
   ffmpeg -v error -i "$1" -map 0:v -pix_fmt rgb24 -f framemd5 - | grep -v '^#'
-  ffmpeg -v error -i "$1" -map 0:a -f md5 -
+}
+
+# Whether the sound of $1 and $2 has the same samples. The one sound job
+# decodes the song in one go, a local run frame by frame, which moves a few
+# samples by one step of 16 bits; more than that is a fault.
+same_sound() {
+  ffmpeg -v error -i "$1" -map 0:a -f s16le "$tmp/a.raw"
+  ffmpeg -v error -i "$2" -map 0:a -f s16le "$tmp/b.raw"
+  python3 - "$tmp/a.raw" "$tmp/b.raw" <<'PY'
+import array, sys
+a, b = (array.array("h", open(name, "rb").read()) for name in sys.argv[1:3])
+sys.exit(0 if len(a) == len(b) and len(a) > 0 and max(abs(x - y) for x, y in zip(a, b)) <= 1 else 1)
+PY
 }
 
 start=$(date +%s.%N)
@@ -104,8 +116,9 @@ check "segment 1 ran twice, the second time to the end" \
   "$(grep -q 'attempt 2' "$shared/logs/segment1.log" && grep -q 'Exported .*segment1.mkv' "$shared/logs/segment1.log"; echo $?)"
 if [ -f "$tmp/cluster.mkv" ]; then
   fingerprint "$tmp/cluster.mkv" >"$tmp/cluster.md5"
-  check "the joined file has the local run's frames, times, pixels and sound" \
+  check "the joined file has the local run's frames, with their times and pixels" \
     "$(cmp -s "$tmp/local.md5" "$tmp/cluster.md5"; echo $?)" "$(diff "$tmp/local.md5" "$tmp/cluster.md5" | head -n 4)"
+  check "the joined file has the local run's sound" "$(same_sound "$tmp/local.mkv" "$tmp/cluster.mkv"; echo $?)"
 else
   check "the joined file exists" 1
 fi
@@ -138,7 +151,8 @@ check "segments 0 and 1 were not rendered again" \
      [ "$(grep -c 'Exported ' "$shared/logs/segment0.log")" = 1 ]; echo $?)"
 if [ -f "$tmp/cluster.mkv" ]; then
   fingerprint "$tmp/cluster.mkv" >"$tmp/resumed.md5"
-  check "the resumed file equals the local run" "$(cmp -s "$tmp/local.md5" "$tmp/resumed.md5"; echo $?)"
+  check "the resumed file has the local run's frames and sound" \
+    "$(cmp -s "$tmp/local.md5" "$tmp/resumed.md5" && same_sound "$tmp/local.mkv" "$tmp/cluster.mkv"; echo $?)"
 else
   check "the resumed file exists" 1
 fi
