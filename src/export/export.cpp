@@ -2,13 +2,11 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -22,7 +20,9 @@
 #include "export/audio_feed.h"
 #include "export/encoder.h"
 #include "export/frame_reader.h"
+#include "export/interruption.h"
 #include "export/progress.h"
+#include "fsys/system.h"
 #include "platform/window.h"
 #include "sync/fixed_step_player.h"
 #include "sync/playable_demo.h"
@@ -41,50 +41,6 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() &&
         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-
-// Ctrl+C (or a polite kill, SIGTERM) asks the export to stop after the frame
-// being drawn; the encoder, in a process group of its own, never sees it. A dead encoder shows as a
-// failed write instead of killing the engine. Both last as long as the scope.
-// A signal handler can only reach a flag of static storage.
-volatile std::sig_atomic_t interruptRequested = 0;
-
-extern "C" void requestInterrupt(int)
-{
-    interruptRequested = 1;
-}
-
-class SignalScope {
-public:
-    SignalScope()
-    {
-        interruptRequested = 0;
-        struct sigaction action { };
-        action.sa_handler = requestInterrupt;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInterrupt);
-        sigaction(SIGTERM, &action, &previousTerminate);
-        struct sigaction ignore { };
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previousPipe);
-    }
-    ~SignalScope()
-    {
-        sigaction(SIGINT, &previousInterrupt, nullptr);
-        sigaction(SIGTERM, &previousTerminate, nullptr);
-        sigaction(SIGPIPE, &previousPipe, nullptr);
-    }
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-
-    bool interrupted() const { return interruptRequested != 0; }
-
-private:
-    struct sigaction previousInterrupt { };
-    struct sigaction previousTerminate { };
-    struct sigaction previousPipe { };
-};
 
 // Where the encoder writes while it works; renamed to the final name when done.
 std::string temporaryPath(Export::Kind kind, const std::string& path)
@@ -173,11 +129,11 @@ Export::Export(Window& window, FixedStepPlayer& player, std::string path)
     }
     // Find out now, not after rendering, whether the file can be written.
     const std::string probe = temporaryPath(kind, p);
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    std::FILE* file = fsys::openFile(probe, "wb");
+    if (!file)
         globalLog->error("Can't export to %s: %s", probe.c_str(), std::strerror(errno));
-    close(fd);
-    unlink(probe.c_str());
+    std::fclose(file);
+    fsys::removeFile(probe);
 }
 
 Export::~Export() = default;
@@ -254,7 +210,7 @@ int Export::run()
     };
 
     const std::string temporary = temporaryPath(kind, path);
-    SignalScope signals;
+    InterruptScope signals;
     SongAudio audio(demo->getSong());
     std::string error;
     Encoder encoder(kEncoderProgram, encoderArguments(kind, path, width, height, fps, first), kind != SOUND,
