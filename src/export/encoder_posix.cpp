@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -112,13 +113,14 @@ Encoder::Encoder(const std::string& program, const std::vector<std::string>& arg
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    pid_t pid = -1;
     const int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeIfOpen(videoRead);
     closeIfOpen(audioRead);
+    process = result == 0 ? pid : -1;
     if (result != 0) {
-        pid = -1;
         error = "cannot start " + executable + ": " + std::strerror(result);
         closeIfOpen(videoPipe);
         closeIfOpen(audioPipe);
@@ -134,12 +136,13 @@ void Encoder::abort()
 {
     closeIfOpen(videoPipe);
     closeIfOpen(audioPipe);
-    if (pid > 0) {
+    if (process > 0) {
+        const auto pid = static_cast<pid_t>(process);
         kill(pid, SIGKILL);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }
-    pid = -1;
+    process = -1;
 }
 
 bool Encoder::writeVideo(const void* data, size_t size)
@@ -164,12 +167,13 @@ bool Encoder::finish(int& exitStatus)
     closeIfOpen(videoPipe);
     closeIfOpen(audioPipe);
     exitStatus = -1;
-    if (pid <= 0)
+    if (process <= 0)
         return false;
+    const auto pid = static_cast<pid_t>(process);
     int status = 0;
     pid_t done;
     while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
-    pid = -1;
+    process = -1;
     if (done < 0)
         return false;
     if (WIFEXITED(status))
@@ -177,4 +181,32 @@ bool Encoder::finish(int& exitStatus)
     else if (WIFSIGNALED(status))
         exitStatus = 128 + WTERMSIG(status);
     return exitStatus == 0;
+}
+
+std::string programOutput(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const std::string executable = findOnPath(program);
+    if (executable.empty())
+        return "";
+    // Each word single-quoted for the shell, its own single quotes closed around an escaped one.
+    const auto quote = [](const std::string& word) {
+        std::string text = "'";
+        for (const char c : word)
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return text + "'";
+    };
+    std::string command = quote(executable);
+    for (const std::string& argument : arguments)
+        command += " " + quote(argument);
+    command += " 2>/dev/null </dev/null";
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
 }
