@@ -246,6 +246,7 @@ void EditorOverlay::drawOverlay()
     ImGui::NewFrame();
     updateLayout();
     handleInput();
+    updateLayout(); // the keys may have folded a group
     layoutPanels();
     if (player.getEditor() && editorVisible)
         drawEditor();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
 
 std::string groupPrefix(const std::string& name)
 {
@@ -22,16 +21,12 @@ int GridLayout::columnOf(int track) const
 
 GridLayout layoutColumns(const std::vector<std::string>& names, const std::set<std::string>& folded)
 {
-    std::vector<int> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
-    // Names sharing a prefix sort next to each other.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return names[a] < names[b]; });
     std::map<std::string, int> members;
     for (const std::string& name : names)
         ++members[groupPrefix(name)];
 
     GridLayout layout;
-    for (const int track : order) {
+    for (int track = 0; track < static_cast<int>(names.size()); ++track) {
         std::string group = groupPrefix(names[track]);
         if (group.empty() || members[group] < 2)
             group.clear();

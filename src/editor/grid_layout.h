@@ -1,6 +1,7 @@
-// The sync editor's columns: tracks in name order, tracks whose names share a
-// prefix ("cam_", "light_", "p_", ...) grouped, a folded group shown as one
-// narrow column; and which columns fit in view with the selected one among them.
+// The sync editor's columns: tracks in the editor's order (name order, new
+// tracks last, so a block of columns is a block of tracks), tracks next to each
+// other whose names share a prefix ("cam_", "light_", "p_", ...) grouped, a
+// folded group shown as one narrow column; and which columns fit in view with the selected one among them.
 #pragma once
 
 #include <set>
