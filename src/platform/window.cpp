@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/launch_settings.h"
+#include "platform/offscreen.h"
 #include "core/log.h"
 #include "core/run_mode.h"
 #include "core/startup_times.h"
@@ -113,7 +114,7 @@ void Window::createWindowAndContext()
         settings.height > kMaxWindowSize)
         globalLog->error("Window size must be 1 to %d pixels each way, got %d x %d", kMaxWindowSize,
                          settings.width, settings.height);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | offscreen::visibilityFlag();
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     // An author makes room for the tools beside the picture; the picture keeps its size.
