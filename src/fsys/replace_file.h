@@ -8,8 +8,8 @@
 // cut or a kill at any moment leaves either the old file or the new one. A
 // failure removes the temporary file and leaves the old one untouched.
 //
-// A temporary file is locked (flock) by the process that writes it for as
-// long as it exists. Temporary files that nobody holds any more (their
+// A temporary file is locked (flock; on Windows: open without delete sharing)
+// by the process that writes it for as long as it exists. Temporary files that nobody holds any more (their
 // process was killed) are removed by removeStaleTemporaries, which every
 // replaceFile does for the directory it writes in.
 #pragma once
@@ -58,6 +58,7 @@ private:
     std::string finalPath;
     std::string temporary;
     int fd = -1;
+    void* handle = nullptr; // the system's own handle, where it has one besides fd
     bool isDirectory = false;
 };
 
