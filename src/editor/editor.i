@@ -36,3 +36,7 @@ bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
 bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
 std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
+void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError);
+bool scriptReloadPending(DebugPlayer& player, std::string& commandError);
+void scriptReloadReport(DebugPlayer& player, const std::string& path, const std::string& message,
+                        std::string& commandError);

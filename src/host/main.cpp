@@ -6,17 +6,23 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/log.h"
 #include "core/run_mode.h"
 #include "host/app.h"
 #include "host/leak_check.h"
+#include "host/new_project.h"
 #include "host/options.h"
 #include "render/shader_preprocessor.h"
 
 int main(int argc, char** argv)
 {
+    // `brask new DIR` writes a project instead of playing one.
+    if (argc >= 2 && std::string_view(argv[1]) == "new")
+        return runNewCommand(argv[0], std::vector<std::string>(argv + 2, argv + argc));
     const CommandLine line = parseCommandLine(argc, argv);
     const std::string& program = line.tclArguments.front();
     if (!line.error.empty()) {
