@@ -16,7 +16,7 @@ protected:
     {
         DemoWorld::SetUp();
         // The fixtures are shaders of the test's own, next to this file.
-        for (const char* name : {"clock", "red", "blue", "accumulate"})
+        for (const char* name : {"clock", "red", "blue", "accumulate", "spot"})
             shaders->loadFile(std::string("../../tests/demo/fixtures/") + name + ".glsl");
         script = std::make_unique<ScriptDemo>(*window, *song, *assets);
     }
@@ -65,18 +65,28 @@ TEST_F(ScriptDemoTest, PostAndBloomAreSwitchesOfTheEffect)
 {
     script->addShaderEffect("clock", "post 0");
     script->addShaderEffect("clock", "post 1 bloom 0");
-    script->addShaderEffect("clock", "post 1 bloom 1");
-    // Green 0.5 and blue 1.5: above the bloom's threshold.
+    // Green 0.5 and blue 1.5.
     const auto raw = frame({{"effect", 0.0f}, {"p_blue", 1.5f}});
     const auto composed = frame({{"effect", 1.0f}, {"p_blue", 1.5f}});
-    const auto bloomed = frame({{"effect", 2.0f}, {"p_blue", 1.5f}});
     // Without the composite the linear picture is shown as it is, clipped.
     expectNear(raw, {0, 128, 255});
     // The composite tone-maps (blue below white) and gamma-encodes (green above half).
     EXPECT_LT(composed[2], 250);
     EXPECT_GT(composed[1], 140);
-    // Bloom adds light.
-    EXPECT_GT(bloomed[1] + bloomed[2], composed[1] + composed[2] + 4);
+
+    // Bloom spreads a bright spot's light into the dark beside it.
+    script->addShaderEffect("spot", "bloom 0");
+    script->addShaderEffect("spot", "bloom 1");
+    const auto besideSpot = [this](float effect) {
+        script->render(0.0f, ParameterMap{{"effect", effect}});
+        const std::vector<unsigned char> pixels = readScreen();
+        const size_t at = (static_cast<size_t>(kTestHeight / 2) * kTestWidth + kTestWidth / 2 + 16) * 4;
+        return pixels[at] + pixels[at + 1] + pixels[at + 2];
+    };
+    const int dark = besideSpot(2.0f);
+    const int glowing = besideSpot(3.0f);
+    EXPECT_LT(dark, 10);
+    EXPECT_GT(glowing, dark + 20);
 }
 
 TEST_F(ScriptDemoTest, SceneEffectDrawsWhatTheBuiltInEffectDraws)
@@ -89,8 +99,11 @@ TEST_F(ScriptDemoTest, SceneEffectDrawsWhatTheBuiltInEffectDraws)
     const ParameterMap params{{"p_time", 1.25f}, {"cam_in", 1.0f}, {"light_x", 0.5f}, {"camy", 0.3f}};
     ParameterMap builtIn = params;
     builtIn["effect"] = 2.0f;
+    // The built-in demo's first frame of this effect is still black: compare the second.
+    demo->render(0.0f, builtIn);
     demo->render(0.0f, builtIn);
     const std::vector<unsigned char> expected = readScreen();
+    script->render(0.0f, params);
     script->render(0.0f, params);
     const std::vector<unsigned char> got = readScreen();
     ASSERT_EQ(got.size(), expected.size());
