@@ -41,18 +41,21 @@ int runNewCommand(const std::string& program, const std::vector<std::string>& ar
         return 2;
     }
     char* base = SDL_GetBasePath();
-    const fs::path executableDirectory = base ? fs::path(base) : fs::current_path();
+    fs::path executableDirectory = base ? fs::path(base) : fs::current_path();
     SDL_free(base);
+    // SDL's answer ends in a separator: without it, the parent is the tree's root.
+    if (executableDirectory.filename().empty())
+        executableDirectory = executableDirectory.parent_path();
     fs::path found;
     std::error_code ignored;
-    for (const fs::path& candidate : templateCandidates(executableDirectory.lexically_normal()))
+    for (const fs::path& candidate : templateCandidates(executableDirectory))
         if (fs::is_regular_file(candidate / "data" / "scripts" / "main.tcl", ignored)) {
             found = candidate;
             break;
         }
     if (found.empty()) {
         std::string looked;
-        for (const fs::path& candidate : templateCandidates(executableDirectory.lexically_normal()))
+        for (const fs::path& candidate : templateCandidates(executableDirectory))
             looked += (looked.empty() ? "" : " and ") + candidate.string();
         std::fprintf(stderr, "%s new: no project template beside the program (looked in %s)\n", program.c_str(),
                      looked.c_str());
