@@ -22,10 +22,15 @@
   }
 %}
 
+// The interpreter running the script, for the console.
+%typemap(in, numinputs=0) Tcl_Interp* scriptInterpreter %{
+  $1 = interp;
+%}
+
 %extend DebugPlayer {
-    // The editor model on the player's parameters, and the HUD, the editor and
-    // live reload over its window.
-    void connectSyncEditor() { openSyncEditor(*$self); }
+    // The editor model on the player's parameters, and the HUD, the editor, the
+    // console and live reload over its window.
+    void connectSyncEditor(Tcl_Interp* scriptInterpreter) { openSyncEditor(*$self, scriptInterpreter); }
 }
 
 void syncEditorSetKey(DebugPlayer& player, const std::string& track, int row, float value,
@@ -36,3 +41,9 @@ bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
 bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
 std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
+std::string syncEditorListKeys(DebugPlayer& player, const std::string& track, std::string& commandError);
+int syncEditorClearTrack(DebugPlayer& player, const std::string& track, std::string& commandError);
+std::string syncEditorTracks(DebugPlayer& player, std::string& commandError);
+std::string syncEditorRecoveryFiles(DebugPlayer& player, std::string& commandError);
+void syncEditorRestoreRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
+void syncEditorDismissRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);

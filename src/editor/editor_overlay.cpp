@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "editor/console.h"
 #include "editor/live_reload.h"
 #include "core/log.h"
 #include "platform/imgui_session.h"
@@ -61,10 +62,11 @@ const char* shortTypeName(int type)
 } // namespace
 
 // Dear ImGui on the demo's window and GL context; writes no settings file.
-EditorOverlay::EditorOverlay(DebugPlayer& player)
+EditorOverlay::EditorOverlay(DebugPlayer& player, Tcl_Interp* interp)
     : player(player)
     , imgui(std::make_unique<ImGuiSession>(player.getWindow().getSDLWindow(), SDL_GL_GetCurrentContext()))
     , reload(std::make_unique<LiveReload>(player))
+    , console(interp ? std::make_unique<EditorConsole>(interp, player) : nullptr)
 {
 }
 
@@ -103,6 +105,8 @@ void EditorOverlay::beginFrame()
 {
     const double start = threadCpuSeconds();
     reload->update();
+    if (console)
+        console->runPending(); // outside the ImGui frame: a command may draw frames
     reloadCost = threadCpuSeconds() - start;
 }
 
@@ -119,6 +123,8 @@ void EditorOverlay::drawOverlay()
     if (hudVisible)
         drawHud();
     drawErrors();
+    if (console)
+        console->draw();
     ImGui::Render();
     const double laidOut = threadCpuSeconds();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -145,6 +151,8 @@ void EditorOverlay::editorKey(int key, bool shift, bool control)
         hudVisible = !hudVisible;
     if (key == SDL_SCANCODE_F2)
         editorVisible = !editorVisible;
+    if (key == EditorConsole::kToggleKey && console)
+        console->toggle();
     TrackEditor* editor = player.getEditor();
     if (!editor)
         return;
@@ -483,8 +491,8 @@ void EditorOverlay::drawErrors()
     ImGui::PopStyleColor();
 }
 
-void openSyncEditor(DebugPlayer& player)
+void openSyncEditor(DebugPlayer& player, Tcl_Interp* interp)
 {
     player.connectSyncEditor();
-    player.attachOverlay(std::make_unique<EditorOverlay>(player));
+    player.attachOverlay(std::make_unique<EditorOverlay>(player, interp));
 }

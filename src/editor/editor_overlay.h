@@ -13,12 +13,15 @@
 #include "sync/track_editor.h"
 
 class DebugPlayer;
+class EditorConsole;
 class ImGuiSession;
 class LiveReload;
+struct Tcl_Interp;
 
 class EditorOverlay : public WindowOverlay {
 public:
-    explicit EditorOverlay(DebugPlayer& player);
+    // With `interp`, the console (EditorConsole::kToggleKey) evaluates in it.
+    explicit EditorOverlay(DebugPlayer& player, Tcl_Interp* interp = nullptr);
     ~EditorOverlay() override;
     EditorOverlay(const EditorOverlay&) = delete;
     EditorOverlay& operator=(const EditorOverlay&) = delete;
@@ -42,6 +45,8 @@ public:
     TrackBlock selection() const;
 
     LiveReload& liveReload() { return *reload; }
+    // The console; null without an interpreter.
+    EditorConsole* getConsole() { return console.get(); }
     // CPU milliseconds the last beginFrame and drawOverlay took (reload, layout and drawing).
     double lastCostMilliseconds() const { return lastCost; }
     // The part of it before the GL draw calls: reload check, input and layout.
@@ -62,6 +67,7 @@ private:
     DebugPlayer& player;
     std::unique_ptr<ImGuiSession> imgui;
     std::unique_ptr<LiveReload> reload;
+    std::unique_ptr<EditorConsole> console;
     FrameStats stats;
     float valueField = 0.0f;
     bool focusValueField = false;
@@ -78,5 +84,6 @@ private:
     double lastLayoutCost = 0.0;
 };
 
-// Opens the editor model of `player` and shows the tools over its window.
-void openSyncEditor(DebugPlayer& player);
+// Opens the editor model of `player` and shows the tools over its window; the
+// console evaluates in `interp`.
+void openSyncEditor(DebugPlayer& player, Tcl_Interp* interp = nullptr);

@@ -90,9 +90,11 @@ void LiveReload::rewatch()
             add(fsys::buildDataPath(path), Kind::Mesh, name);
     }
     const std::string base = std::string(DemoPlayer::kSyncBase) + "_";
-    for (const std::string& path : player.trackFilePaths())
-        add(path, Kind::Track,
-            path.substr(base.size(), path.size() - base.size() - std::string(".track").size()));
+    for (const std::string& path : player.trackFilePaths()) {
+        const std::string name = path.substr(base.size(), path.size() - base.size() - std::string(".track").size());
+        add(path, Kind::Track, name);
+        add(player.keyListPath(name), Kind::KeyList, name);
+    }
 }
 
 void LiveReload::reload(const Target& target, const std::string& changedPath)
@@ -122,6 +124,9 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
         break;
     case Kind::Track:
         player.reloadTrackFile(target.name, error);
+        break;
+    case Kind::KeyList:
+        player.reloadKeyList(target.name, error);
         break;
     }
     if (error.empty()) {
