@@ -4,9 +4,7 @@
 %{
 #include "editor/editor_commands.h"
 %}
-// The extended method below is emitted with the DebugPlayer class, earlier in
-// the wrapper than this file's header block.
-%insert("runtime") %{
+%{
 #include "editor/editor_overlay.h"
 %}
 
@@ -22,16 +20,17 @@
   }
 %}
 
-// The interpreter running the script, for the console.
+// The interpreter running the script, for the console: an argument the script
+// never passes.
 %typemap(in, numinputs=0) Tcl_Interp* scriptInterpreter %{
   $1 = interp;
 %}
 
-%extend DebugPlayer {
-    // The editor model on the player's parameters, and the HUD, the editor, the
-    // console and live reload over its window.
-    void connectSyncEditor(Tcl_Interp* scriptInterpreter) { openSyncEditor(*$self, scriptInterpreter); }
-}
+// DebugPlayer_connectSyncEditor player: the editor model on the player's
+// parameters, and the HUD, the editor, the console and live reload over its
+// window. A command of the player's, made here where the editor is known.
+%rename(DebugPlayer_connectSyncEditor) openSyncEditor;
+void openSyncEditor(DebugPlayer& player, Tcl_Interp* scriptInterpreter);
 
 void syncEditorSetKey(DebugPlayer& player, const std::string& track, int row, float value,
                       const std::string& interpolation, std::string& commandError);

@@ -434,7 +434,7 @@ int DebugPlayer::lastSongRow()
 
 bool DebugPlayer::writeRecovery()
 {
-    if (!editor || !editor->dirty())
+    if (!editor || !editor->dirty() || discarded)
         return true;
     const std::string text = editor->recoveryText(currentDirectory());
     if (recoveryPath.empty())

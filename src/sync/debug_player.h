@@ -88,6 +88,9 @@ public:
     // state directory, and says where on the log. False when it could not be
     // written anywhere (the edits are lost: the log says so).
     bool writeRecovery();
+    // The author chose to quit without saving (the quit prompt's Discard): the
+    // unsaved edits are dropped and reach no recovery file.
+    void discardUnsavedEdits() { discarded = true; }
     // The path of this run's recovery file; empty until one was written.
     const std::string& recoveryFile() const { return recoveryPath; }
     // Recovery files of earlier runs not yet restored or dismissed, the newest
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<TrackEditor> editor;
     int exitHook = 0;
     std::string recoveryPath;
+    bool discarded = false;
     std::unique_ptr<WindowOverlay> overlay;
     size_t knownParameterCount = 0;
     double syncRow = 0.0;

@@ -276,7 +276,11 @@ bool TrackEditor::redo()
 
 bool TrackEditor::reloadTrack(int track, std::vector<SyncKey> keys)
 {
-    if (!validTrack(track) || tracks[track].dirty())
+    if (!validTrack(track))
+        return false;
+    if (sameKeys(tracks[track].savedKeys, keys))
+        return true; // what was saved, coming back: nothing new on disk
+    if (tracks[track].dirty())
         return false;
     if (sameKeys(tracks[track].keys, keys))
         return true; // our own save coming back

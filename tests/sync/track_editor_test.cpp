@@ -439,7 +439,8 @@ TEST(TrackEditor, TrackFileAndKeyListAreSavedTogetherOrNotAtAll)
         else
             EXPECT_FALSE(std::filesystem::exists(dir.str("trak_fade.track")));
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-            EXPECT_THAT(entry.path().string(), ::testing::Not(HasSubstr(".tmp-")));
+            EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("tmp-")))
+                << "temporary file left behind";
     }
 }
 
