@@ -1,26 +1,10 @@
 #include "host/exit_handling.h"
 
-#include <signal.h>
-
 #include <cstdint>
 
 #include "core/exit_hooks.h"
 
 namespace {
-
-void onQuitSignal(int signal)
-{
-    if (exit_hooks::quitRequested() == signal) {
-        // Asked twice: nobody is drawing frames. The default action, now.
-        struct sigaction fallback { };
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signal, &fallback, nullptr);
-        raise(signal);
-        return;
-    }
-    exit_hooks::requestQuit(signal);
-}
 
 void exitProcess(ClientData data)
 {
@@ -39,12 +23,6 @@ void exitProcess(ClientData data)
 void installExitHandling(bool authoring)
 {
     Tcl_SetExitProc(exitProcess);
-    if (!authoring)
-        return;
-    struct sigaction action { };
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGHUP, SIGINT, SIGTERM})
-        sigaction(signal, &action, nullptr);
+    if (authoring)
+        catchQuitSignals();
 }

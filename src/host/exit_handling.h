@@ -14,3 +14,7 @@
 #include <tcl.h>
 
 void installExitHandling(bool authoring);
+
+// The system's part: the quit signals (on Windows the console's Ctrl+C,
+// Ctrl+Break and close events) recorded with exit_hooks::requestQuit.
+void catchQuitSignals();

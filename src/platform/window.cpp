@@ -11,6 +11,7 @@
 
 #include "platform/launch_settings.h"
 #include "core/exit_hooks.h"
+#include "platform/offscreen.h"
 #include "core/log.h"
 #include "core/startup_times.h"
 #include "platform/window_overlay.h"
@@ -113,7 +114,7 @@ void Window::createWindowAndContext()
         settings.height > kMaxWindowSize)
         globalLog->error("Window size must be 1 to %d pixels each way, got %d x %d", kMaxWindowSize,
                          settings.width, settings.height);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | offscreen::visibilityFlag();
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
     sdlWindow.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
