@@ -3,6 +3,7 @@
 
 %{
 #include "editor/editor_commands.h"
+#include "editor/view_commands.h"
 %}
 %{
 #include "editor/editor_overlay.h"
@@ -46,3 +47,4 @@ std::string syncEditorTracks(DebugPlayer& player, std::string& commandError);
 std::string syncEditorRecoveryFiles(DebugPlayer& player, std::string& commandError);
 void syncEditorRestoreRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
 void syncEditorDismissRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
+std::string syncEditorView(DebugPlayer& player, std::string& commandError);

@@ -15,6 +15,7 @@
 #include "host/host_system.h"
 #include "host/leak_check.h"
 #include "host/options.h"
+#include "platform/launch_settings.h"
 #include "platform/offscreen.h"
 #include "render/shader_preprocessor.h"
 
@@ -44,9 +45,11 @@ int main(int argc, char** argv)
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);
     installExitHandling(line.options.edit);
-    // An author gets the default window (1280x720) at once, without the launch dialog.
+    // An author gets the default window (1280x720, or --size) at once, without the launch dialog.
     if (!debugModeEnabled())
         installLaunchProvider();
+    else if (line.options.sizeGiven)
+        setDefaultLaunchSize(line.options.width, line.options.height);
     // An export never shows a window: it renders into an offscreen surface,
     // whether or not a display exists.
     if (!line.options.exportPath.empty())
