@@ -48,3 +48,7 @@ std::string syncEditorRecoveryFiles(DebugPlayer& player, std::string& commandErr
 void syncEditorRestoreRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
 void syncEditorDismissRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
 std::string syncEditorView(DebugPlayer& player, std::string& commandError);
+void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError);
+bool scriptReloadPending(DebugPlayer& player, std::string& commandError);
+void scriptReloadReport(DebugPlayer& player, const std::string& path, const std::string& message,
+                        std::string& commandError);

@@ -153,8 +153,10 @@ std::string usageText(const std::string& program)
 {
     return "usage: " + program +
         " [OPTIONS] [SCRIPT [ARGS...]]\n"
+        "       " + program + " new DIR\n"
         "\n"
         "Plays the demo (data/scripts/main.tcl), or runs SCRIPT after it.\n"
+        "`new DIR` writes a new project into DIR (a new or empty directory).\n"
         "\n"
         "Options:\n"
         "  --export FILE      render the demo into FILE instead of playing it, offscreen:\n"
