@@ -5,12 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "fsys/read_file.h"
 #include "sync/track.h"
 #include "sync/track_text.h"
 
@@ -40,22 +40,23 @@ const char* const kUsage = "Usage:\n"
                            "\n"
                            "The engine reads the parameter NAME from data/sync/trak_NAME.track.\n";
 
-bool readFile(const std::string& path, std::string& contents)
+// Reads a key list or track file; false after saying why.
+bool readFile(const std::string& path, fsys::FileKind kind, std::string& contents)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    fsys::FileRead file = fsys::readFile(path, kind);
+    if (!file) {
+        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), file.reason.c_str());
         return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    }
+    contents = std::move(file.bytes);
+    return true;
 }
 
 int compile(const std::string& input, const std::string& output)
 {
     std::string text;
-    if (!readFile(input, text)) {
-        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    if (!readFile(input, fsys::FileKind::KeyList, text))
         return 1;
-    }
     TrackText parsed = parseTrackText(text, input);
     for (const std::string& error : parsed.errors)
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -76,10 +77,8 @@ int compile(const std::string& input, const std::string& output)
 bool loadTrack(const std::string& path, std::vector<SyncKey>& keys)
 {
     std::string bytes;
-    if (!readFile(path, bytes)) {
-        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!readFile(path, fsys::FileKind::Track, bytes))
         return false;
-    }
     const char* reason =
         sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
     if (reason) {
