@@ -23,6 +23,7 @@
 #define STBI_NO_STDIO
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
+#define STBI_FAILURE_USERMSG
 #define STBI_MAX_DIMENSIONS kMaxImageSide
 #include <stb/stb_image.h>
 
@@ -172,6 +173,11 @@ bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixel
         return refuse(reason, std::string("turbojpeg: ") + tjGetErrorStr2(nullptr));
     if (tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0)
         return refuse(reason, std::string("turbojpeg: ") + tjGetErrorStr2(decoder.get()));
+    // A header that ends early "succeeds" without a size; libjpeg's warning says why.
+    if (width <= 0 || height <= 0) {
+        const std::string warning = tjGetErrorStr2(decoder.get());
+        return refuse(reason, "turbojpeg: " + (warning == "No error" ? std::string("no image in the file") : warning));
+    }
     if (!checkSize(width, height, reason))
         return false;
     auto pixels =
@@ -543,10 +549,12 @@ bool decodeImageBytes(const unsigned char* data, size_t size, int channels, Imag
     // few bytes that claim millions, reading zeros past the end.
     int width = 0, height = 0, stored = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &stored)) {
+        // stb_image tells only that it knows no such image; a file that starts
+        // like a BMP is a damaged one.
         const char* why = stbi_failure_reason();
-        if (!why || std::string_view(why) == "unknown image type")
-            return refuse(reason, "not an image of a format the engine reads (PNG, JPEG, BMP, TGA, PSD, HDR, DDS)");
-        return refuse(reason, std::string("stb_image: ") + why);
+        if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+            return refuse(reason, std::string("stb_image: ") + (why ? why : "damaged BMP file"));
+        return refuse(reason, "not an image of a format the engine reads (PNG, JPEG, BMP, TGA, PSD, HDR, DDS)");
     }
     if (!checkSize(width, height, reason))
         return false;
