@@ -55,6 +55,15 @@ public:
     void reloadShaders(bool force_reload = false);
 };
 
+// The preprocessor's reader of shader files (shader_preprocessor.h), for scripts
+// that run scripts/preprocessor.tcl themselves.
+%{
+#include "render/shader_preprocessor.h"
+%}
+%init %{
+  addShaderSourceReader(interp);
+%}
+
 // ---- textures and meshes ----
 
 %{

@@ -22,7 +22,7 @@ constexpr const char* kPreprocessorScript = "scripts/preprocessor.tcl";
 // named pipe or device, or a file over the limit of shader sources, is an error
 // naming it instead of a wait or a read without end. The error code is
 // {BRASK READ MISSING} when there is no such file, {BRASK READ REFUSED} otherwise.
-int readShaderSource(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int readShaderSourceCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     if (objc != 2) {
         Tcl_WrongNumArgs(interp, 1, objv, "path");
@@ -61,7 +61,7 @@ ShaderPreprocessor::ShaderPreprocessor(int (*setup)(Tcl_Interp*))
 {
     // Only the built-in commands, the preprocessor's reader and the engine: no Tcl
     // library initialisation.
-    Tcl_CreateObjCommand(interpreter, "readShaderSource", readShaderSource, nullptr, nullptr);
+    addShaderSourceReader(interpreter);
     const int code = setup ? setup(interpreter) : TCL_ERROR;
     if (code != 0)
         globalLog->error("Couldn't load brask! Error code: %d", code);
@@ -111,6 +111,11 @@ std::optional<std::string> ShaderPreprocessor::process(const std::string& path)
     if (retired && depth == 0)
         delete this;
     return result;
+}
+
+void addShaderSourceReader(Tcl_Interp* interp)
+{
+    Tcl_CreateObjCommand(interp, "readShaderSource", readShaderSourceCommand, nullptr, nullptr);
 }
 
 void destroySharedPreprocessor()

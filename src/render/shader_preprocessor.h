@@ -34,6 +34,14 @@ private:
     bool retired = false;
 };
 
+// Registers the command readShaderSource PATH in `interp`: the text of the shader
+// file or include at PATH (relative to the asset source) through fsys::readFile,
+// so a named pipe, device or directory, or a file over the limit of shader
+// sources, is an error naming it (error code {BRASK READ MISSING} for a missing
+// file, {BRASK READ REFUSED} for the others). Every preprocessor has it, and so
+// has the script package, so scripts may source scripts/preprocessor.tcl.
+void addShaderSourceReader(Tcl_Interp* interp);
+
 // Registers the engine's script commands in a preprocessor's interpreter: the
 // host installs its binding here at start-up, before any shader is built, so
 // the renderer never depends on the script binding itself.
