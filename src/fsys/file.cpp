@@ -2,8 +2,7 @@
 
 #include "fsys/source.h"
 #include "core/log.h"
-
-#include <sys/stat.h>
+#include "fsys/system.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,10 +60,10 @@ bool File::tryReload(std::string& error)
 
 void File::updateLastModified()
 {
-    struct stat info;
-    if (stat(fullPath.c_str(), &info) != 0)
+    FileStatus info;
+    if (!fileStatus(fullPath, info))
         globalLog->error("Couldn't open file %s for read in updateLastModified", filePath.c_str());
-    lastModified = fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    lastModified = info.modified;
 }
 
 int File::reload()

@@ -18,6 +18,7 @@
 #include "demo/demo_base.h"
 #include "export/export.h"
 #include "fsys/source.h"
+#include "platform/offscreen.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
 #include "render/material.h"
@@ -142,7 +143,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("BRASK_SILENT_AUDIO", "1", 1);
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        offscreen::request();
         initializeSystem();
     }
     static void TearDownTestSuite() { cleanupSystem(); }
