@@ -38,3 +38,7 @@ bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
 std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
 std::string syncEditorView(DebugPlayer& player, std::string& commandError);
+void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError);
+bool scriptReloadPending(DebugPlayer& player, std::string& commandError);
+void scriptReloadReport(DebugPlayer& player, const std::string& path, const std::string& message,
+                        std::string& commandError);

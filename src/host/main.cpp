@@ -6,6 +6,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -13,6 +14,7 @@
 #include "host/app.h"
 #include "host/host_system.h"
 #include "host/leak_check.h"
+#include "host/new_project.h"
 #include "host/options.h"
 #include "platform/launch_settings.h"
 #include "platform/offscreen.h"
@@ -21,6 +23,9 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    // `brask new DIR` writes a project instead of playing one.
+    if (arguments.size() >= 2 && arguments[1] == "new")
+        return runNewCommand(arguments[0], std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     std::vector<const char*> argumentPointers;
     for (const std::string& argument : arguments)
         argumentPointers.push_back(argument.c_str());

@@ -112,6 +112,8 @@ public:
 
 // ---- pipeline, materials, asset store, cameras, lights, instances, scenes ----
 %{
+#include <unordered_set>
+
 #include "demo/demo_base.h"
 #include "render/asset_store.h"
 #include "render/camera.h"
@@ -230,21 +232,34 @@ public:
     bool removeFromGraph(Renderable *instance);
 };
 
-// The demo draws every scene of its map: a scene in a demo's map cannot be deleted
-// (handles.i), the demo (the map's owner) names it.
-%exception addSceneMapEntry {
-  {
-    script_handles::Registry &registry = script_handles::registry();
-    const void *map = arg1;
-    const void *user = registry.owner(map, registry.anyType(map)) ? registry.owner(map, registry.anyType(map)) : map;
-    const std::string userType = user == map ? registry.anyType(map) : registry.ownerType(map, registry.anyType(map));
-    const auto previous = arg1->find(arg2);
-    if (previous != arg1->end() && previous->second)
-      registry.unuse(previous->second, user);
-    $action
-    if (arg3)
-      registry.use(arg3, user, userType);
+// A scene deleted while in a demo's scene map leaves the map (the demos look their
+// scenes up by name every frame and draw without a missing one): scripts may
+// delete scenes before the demo, as the project template does. The maps entries
+// went into are kept here; one whose demo is gone is forgotten.
+%wrapper %{
+static std::unordered_set<SceneMap_t *> &brask_SceneMaps() {
+  static std::unordered_set<SceneMap_t *> *maps = new std::unordered_set<SceneMap_t *>();
+  return *maps;
+}
+static void brask_LeaveSceneMaps(const Scene *scene) {
+  std::unordered_set<SceneMap_t *> &maps = brask_SceneMaps();
+  for (auto map = maps.begin(); map != maps.end();) {
+    if (!script_handles::registry().liveAt(*map)) {
+      map = maps.erase(map);
+      continue;
+    }
+    std::erase_if(**map, [scene](const auto &entry) { return entry.second == scene; });
+    ++map;
   }
+}
+%}
+%exception addSceneMapEntry {
+  $action
+  brask_SceneMaps().insert(arg1);
+}
+%exception Scene::~Scene {
+  brask_LeaveSceneMaps(arg1);
+  $action
 }
 
 %inline %{
