@@ -218,20 +218,6 @@ public:
     ~Instance();
 };
 
-typedef std::unordered_map< std::string, Scene * > SceneMap_t;
-
-class Scene {
-public:
-    Scene();
-    ~Scene();
-    void giveCamera(Camera *cam);
-    void giveLight(Light *light);
-    bool addPointerToScene(Instance *instance);
-    bool addPointerToScene(std::string name, Instance *instance);
-    bool addToGraph(Renderable *instance);
-    bool removeFromGraph(Renderable *instance);
-};
-
 // A scene deleted while in a demo's scene map leaves the map (the demos look their
 // scenes up by name every frame and draw without a missing one): scripts may
 // delete scenes before the demo, as the project template does. The maps entries
@@ -261,6 +247,20 @@ static void brask_LeaveSceneMaps(const Scene *scene) {
   brask_LeaveSceneMaps(arg1);
   $action
 }
+
+typedef std::unordered_map< std::string, Scene * > SceneMap_t;
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    void giveCamera(Camera *cam);
+    void giveLight(Light *light);
+    bool addPointerToScene(Instance *instance);
+    bool addPointerToScene(std::string name, Instance *instance);
+    bool addToGraph(Renderable *instance);
+    bool removeFromGraph(Renderable *instance);
+};
 
 %inline %{
 // Adds or replaces the entry; the map does not own the scene.
