@@ -11,6 +11,7 @@
 
 #include "platform/launch_settings.h"
 #include "core/busy.h"
+#include "core/exit_hooks.h"
 #include "platform/offscreen.h"
 #include "core/log.h"
 #include "core/run_mode.h"
@@ -206,7 +207,9 @@ bool Window::processEvents()
             overlay->handleEvent(event);
         }
     }
-    return running;
+    // A signal asked the run to end (authoring mode): the loop ends, the usual
+    // shut-down follows.
+    return running && !exit_hooks::quitRequested();
 }
 
 void Window::draw()
