@@ -118,9 +118,13 @@ int dump(const std::string& input, const char* output)
     }
     // A key list that exists keeps what its author wrote: only changed keys change.
     std::string text;
-    std::string old;
-    if (readFile(output, old)) {
-        MergedTrackText merged = mergeTrackText(old, keys, output);
+    const fsys::FileRead old = fsys::readFile(output, fsys::FileKind::KeyList);
+    if (!old && !old.missing) {
+        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", output, old.reason.c_str());
+        return 1;
+    }
+    if (old) {
+        MergedTrackText merged = mergeTrackText(old.bytes, keys, output);
         for (const std::string& error : merged.errors)
             std::fprintf(stderr, "%s\n", error.c_str());
         if (!merged.errors.empty()) {
