@@ -1217,7 +1217,11 @@ void EditorOverlay::drawCurves()
                   IM_COL32(120, 150, 255, 255), 2.0f);
 
     curveTracks.resize(tracks.size());
-    const int samples = std::clamp(static_cast<int>(size.x / 3.0f), 8, 2 * kCurveRows + 1);
+    // A point every 5 pixels, lines without anti-aliasing: a few hundred vertices a track.
+    const int samples = std::clamp(static_cast<int>(size.x / 5.0f), 8, 2 * kCurveRows + 1);
+    const ImDrawListFlags flags = draw->Flags;
+    draw->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
+                     ImDrawListFlags_AntiAliasedFill);
     float legendX = origin.x + 4;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const EditorTrack& track = editor.track(tracks[i]);
@@ -1251,6 +1255,7 @@ void EditorOverlay::drawCurves()
         legendX += ImGui::CalcTextSize(legend).x + 12.0f;
         shown.curveNames.push_back(track.name);
     }
+    draw->Flags = flags;
     ImGui::Dummy(size);
 }
 
