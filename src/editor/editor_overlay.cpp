@@ -36,6 +36,7 @@ constexpr float kFoldedColumnWidth = 30.0f;
 // Rows of the curve view on either side of the cursor.
 constexpr int kCurveRows = 128;
 constexpr int kCurveTracks = 6;
+constexpr int kMaxCurveMarkers = 48;
 constexpr float kCurveHeight = 110.0f;
 constexpr int kBeatsPerBar = 4;
 constexpr float kSmallNudge = 0.1f;
@@ -1240,10 +1241,15 @@ void EditorOverlay::drawCurves()
             points[s] = ImVec2(origin.x + float(s) / (samples - 1) * size.x, yOf(curveValues[s]));
         const ImU32 colour = kCurveColours[i % kCurveTracks];
         draw->AddPolyline(points, samples, colour, 0, tracks[i] == cursorTrack ? 2.0f : 1.0f);
-        // Key markers.
+        // Key markers: every track's while they stand apart, only the selected
+        // track's where keys crowd (a marker every pixel or two shows nothing).
         auto it = std::lower_bound(track.keys.begin(), track.keys.end(), first,
                                    [](const SyncKey& k, int r) { return k.row < r; });
-        for (; it != track.keys.end() && it->row <= last; ++it) {
+        const auto end =
+            std::upper_bound(it, track.keys.end(), last, [](int r, const SyncKey& k) { return r < k.row; });
+        if (tracks[i] != cursorTrack && (end - it) > kMaxCurveMarkers)
+            it = end;
+        for (; it != end; ++it) {
             const ImVec2 at(xOf(it->row), std::clamp(yOf(it->value), top, top + height));
             draw->AddQuadFilled(ImVec2(at.x, at.y - 3), ImVec2(at.x + 3, at.y), ImVec2(at.x, at.y + 3),
                                 ImVec2(at.x - 3, at.y), colour);
