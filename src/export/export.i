@@ -7,6 +7,19 @@
 class Window;
 class FixedStepPlayer;
 
+// An export that cannot start or fails is a Tcl error with the message for the
+// user and the error code {BRASK ERROR message}; the entry point reports such
+// an error of the main script as the engine's own (ERROR: message, status 1).
+%exception {
+  try {
+    $action
+  } catch (const ExportError& e) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+    Tcl_SetErrorCode(interp, "BRASK", "ERROR", e.what(), static_cast<char*>(nullptr));
+    SWIG_fail;
+  }
+}
+
 class Export {
 public:
     enum Kind { VIDEO, PICTURES, SOUND };
@@ -17,3 +30,5 @@ public:
     double renderOnly();
     Kind getKind() const;
 };
+
+%exception;
