@@ -76,6 +76,7 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
                 std::to_string(kMaxSide);
         o.width = *w;
         o.height = *h;
+        o.sizeGiven = true;
     } else if (name == "--from" || name == "--to") {
         const auto seconds = parseNumber<double>(value);
         if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0)
@@ -180,8 +181,10 @@ std::string usageText(const std::string& program)
 {
     return "usage: " + program +
         " [OPTIONS] [SCRIPT [ARGS...]]\n"
+        "       " + program + " new DIR\n"
         "\n"
         "Plays the demo (data/scripts/main.tcl), or runs SCRIPT after it.\n"
+        "`new DIR` writes a new project into DIR (a new or empty directory).\n"
         "\n"
         "Options:\n"
         "  --export FILE      render the demo into FILE instead of playing it, offscreen:\n"
@@ -189,7 +192,8 @@ std::string usageText(const std::string& program)
         "                     DIR/ or an existing directory (numbered PNG files 000000.png...\n"
         "                     and audio.wav), FILE.wav (the audio only)\n"
         "  --fps N            frames per second of the export (default 60)\n"
-        "  --size WxH         picture size of the export (default 1920x1080)\n"
+        "  --size WxH         picture size of the export (default 1920x1080),\n"
+        "                     or with --edit of the window (default 1280x720)\n"
         "  --from SECONDS     song time of the first frame (default 0)\n"
         "  --to SECONDS       song time where the export ends (default: the song's end)\n"
         "  --frames A:B       only frames A to B-1 of that timeline (segments for render farms)\n"
