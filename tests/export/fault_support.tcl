@@ -126,6 +126,18 @@ proc end_demo {run} {
     return $result
 }
 
+# The process id the stand-in encoder wrote to `file` (it starts a moment after
+# the engine says it is exporting).
+proc encoder_pid {file} {
+    for {set i 0} {$i < 300} {incr i} {
+        if {[file exists $file] && [string trim [read_file $file]] ne ""} {
+            return [string trim [read_file $file]]
+        }
+        after 20
+    }
+    error "the encoder never wrote its process id to $file"
+}
+
 proc signal {signal pid} {
     exec kill -$signal $pid
 }
