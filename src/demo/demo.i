@@ -14,6 +14,9 @@ class Scene;
 class AssetStore;
 
 %newobject createDemoObject;
+// The demo draws into the window, plays the song and reads the asset store: none
+// of them can be deleted before the demo (handles.i).
+%apply SWIGTYPE &USED { Window &window, Song &song, AssetStore &assets };
 // The song is the script's own, which the demo only refers to.
 %apply SWIGTYPE &BORROWED { Song &getSong };
 DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets);
@@ -22,7 +25,7 @@ class DemoBase {
 public:
     DemoBase(Window& window, Song& song, AssetStore& assets);
     virtual ~DemoBase();
-    virtual void update(Window& window, float time);
+    virtual void update(Window& target, float time);
     virtual void render(float time, ParameterMap params);
     virtual void reloadAssets();
     virtual Song& getSong();
@@ -35,21 +38,41 @@ public:
 #include <memory>
 #include <stdexcept>
 
+#include "core/busy.h"
 #include "core/tcl_error.h"
 #include "demo/script_demo.h"
 
+#include <unordered_map>
+
 // An effect's callback: the script's command with the frame's parameter map as
-// its last word, evaluated at global level.
+// its last word, evaluated at global level. The map's handle is accepted while
+// a callback that hands it out lives.
 struct ScriptDemoCallback {
     Tcl_Interp* interp = nullptr;
     Tcl_Obj* call = nullptr;
-    ScriptDemoCallback() = default;
+    const void* frame = nullptr;
+
+    ScriptDemoCallback(Tcl_Interp* interp, Tcl_Obj* call, const void* frame, const char* type)
+        : interp(interp), call(call), frame(frame)
+    {
+        Tcl_IncrRefCount(call);
+        if (++users()[frame] == 1)
+            script_handles::expose(frame, type);
+    }
     ScriptDemoCallback(const ScriptDemoCallback&) = delete;
     ScriptDemoCallback& operator=(const ScriptDemoCallback&) = delete;
     ~ScriptDemoCallback()
     {
-        if (call)
-            Tcl_DecrRefCount(call);
+        Tcl_DecrRefCount(call);
+        if (--users()[frame] == 0) {
+            users().erase(frame);
+            script_handles::withdraw(frame);
+        }
+    }
+    static std::unordered_map<const void*, int>& users()
+    {
+        static std::unordered_map<const void*, int> count;
+        return count;
     }
 };
 %}
@@ -92,6 +115,8 @@ public:
     int getEffectCount();
 };
 
+%clear Window &window, Song &song, AssetStore &assets;
+
 %extend ScriptDemo {
     // Runs COMMAND PARAMS once per frame of the effect, before it draws; PARAMS is
     // the frame's parameter map (getParamValue, setParamValue). An error is logged
@@ -107,16 +132,15 @@ public:
                                         ": not a command: '" + command + "'");
         }
         ParameterMap* frame = &$self->frameParameterMap();
-        script_handles::expose(frame, SWIGTYPE_p_std__unordered_mapT_std__string_float_t->name);
+        swig_type_info* type = SWIGTYPE_p_std__unordered_mapT_std__string_float_t;
         Tcl_Obj* call = Tcl_NewListObj(count, elements);
-        Tcl_ListObjAppendElement(nullptr, call,
-                                 SWIG_NewPointerObj(frame, SWIGTYPE_p_std__unordered_mapT_std__string_float_t, 0));
-        Tcl_IncrRefCount(call);
+        Tcl_ListObjAppendElement(nullptr, call, SWIG_NewPointerObj(frame, type, 0));
         Tcl_DecrRefCount(words);
-        auto callback = std::make_shared<ScriptDemoCallback>();
-        callback->interp = callerInterp;
-        callback->call = call;
-        $self->setCallback(effect, [callback](std::string& error) {
+        auto callback = std::make_shared<ScriptDemoCallback>(callerInterp, call, frame, type->name);
+        const void* demo = $self;
+        $self->setCallback(effect, [callback, demo](std::string& error) {
+            // The callback may call any command: the demo drawing it cannot go meanwhile.
+            const busy::Scope drawing(demo, "the demo's frame (a callback is running)");
             const int code = Tcl_EvalObjEx(callback->interp, callback->call, TCL_EVAL_GLOBAL);
             if (code == TCL_OK)
                 return true;

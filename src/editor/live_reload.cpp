@@ -8,6 +8,7 @@
 
 #include "demo/demo_base.h"
 #include "fsys/source.h"
+#include "core/busy.h"
 #include "core/log.h"
 #include "render/asset_store.h"
 #include "render/mesh.h"
@@ -98,9 +99,11 @@ void LiveReload::rewatch()
     for (const std::string& script : scripts)
         add(script, Kind::Script, script);
     const std::string base = std::string(DemoPlayer::kSyncBase) + "_";
-    for (const std::string& path : player.trackFilePaths())
-        add(path, Kind::Track,
-            path.substr(base.size(), path.size() - base.size() - std::string(".track").size()));
+    for (const std::string& path : player.trackFilePaths()) {
+        const std::string name = path.substr(base.size(), path.size() - base.size() - std::string(".track").size());
+        add(path, Kind::Track, name);
+        add(player.keyListPath(name), Kind::KeyList, name);
+    }
 }
 
 void LiveReload::reload(const Target& target, const std::string& changedPath)
@@ -111,6 +114,7 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
     case Kind::Shader: {
         Shader* shader = assets->shaders.all().at(target.name).get();
         key = shader->path;
+        const busy::Scope reloading(&assets->shaders, "the shader preprocessor (reloading " + shader->path + ")");
         // fsys::File ends the process on a file it cannot read: check first.
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(fsys::buildDataPath(shader->path), ignored)) {
@@ -130,6 +134,9 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
         break;
     case Kind::Track:
         player.reloadTrackFile(target.name, error);
+        break;
+    case Kind::KeyList:
+        player.reloadKeyList(target.name, error);
         break;
     case Kind::Script:
         break;

@@ -19,6 +19,9 @@ class FixedStepPlayer;
     SWIG_fail;
   }
 }
+// The export draws through the player into the window: neither can be deleted
+// before it (handles.i).
+%apply SWIGTYPE &USED { Window &window, FixedStepPlayer &player };
 
 class Export {
 public:
@@ -36,3 +39,4 @@ public:
 };
 
 %exception;
+%clear Window &window, FixedStepPlayer &player;
