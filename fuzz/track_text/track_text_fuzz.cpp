@@ -1,6 +1,6 @@
 // Key-list text of any shape: either errors, or keys that format to text which
 // reads back as the same keys, bit for bit.
-#include "sync/track_text.h"
+#include "track/track_text.h"
 
 #include <cstddef>
 #include <cstdint>

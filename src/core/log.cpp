@@ -1,6 +1,5 @@
 #include "core/log.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -9,7 +8,7 @@
 #include <cstring>
 
 std::unique_ptr<LogSink> globalLog;
-SDL_Window* errorBoxOwner = nullptr;
+ErrorBox errorBox = nullptr;
 
 namespace {
 const char* const kYellow = "\033[93m";
@@ -91,7 +90,7 @@ void LogSink::error(const char* format, ...)
     va_end(args);
     writePrefixed(kRed, "ERROR: ", buffer, "");
     std::fflush(stderr);
-    if (dialogsAllowed())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Error occured", buffer, errorBoxOwner);
+    if (errorBox && dialogsAllowed())
+        errorBox(buffer);
     std::exit(1);
 }

@@ -9,8 +9,8 @@
 
 #include "editor/frame_stats.h"
 #include "platform/window_overlay.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
+#include "track/track.h"
+#include "track/track_editor.h"
 
 class DebugPlayer;
 class ImGuiSession;

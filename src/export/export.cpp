@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "export/audio_feed.h"
+#include "export/container.h"
 #include "export/encoder.h"
 #include "export/frame_reader.h"
 #include "export/progress.h"
@@ -35,12 +36,6 @@ namespace {
 // waits for its copy.
 constexpr int kReadbackDepth = 3;
 constexpr int kInterruptedStatus = 130;
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // Ctrl+C (or a polite kill, SIGTERM) asks the export to stop after the frame
 // being drawn; the encoder, in a process group of its own, never sees it. A dead encoder shows as a
@@ -116,21 +111,23 @@ std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& 
         args.insert(args.end(),
                     {"-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", "medium",
                      "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
-        if (endsWith(path, ".mp4"))
-            args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
-        else
-            args.insert(args.end(), {"-f", "matroska"});
+        for (const std::string& option : exportContainerNamed(path)->muxerArguments())
+            args.push_back(option);
         break;
     case Export::PICTURES:
-        args.insert(args.end(),
-                    {"-map", "0:v", "-vf", "vflip", "-pix_fmt", "rgb24", "-f", "image2", "-atomic_writing",
-                     "1", "-start_number", std::to_string(firstFrame), (fs::path(path) / "%06d.png").string(),
-                     "-map", "1:a"});
+        args.insert(args.end(), {"-map", "0:v", "-vf", "vflip", "-pix_fmt", "rgb24"});
+        for (const std::string& option : exportContainerNamed("/")->muxerArguments())
+            args.push_back(option);
+        args.insert(args.end(), {"-atomic_writing", "1", "-start_number", std::to_string(firstFrame),
+                                 (fs::path(path) / "%06d.png").string(), "-map", "1:a"});
         [[fallthrough]];
     case Export::SOUND:
         if (kind == Export::SOUND)
             args.insert(args.end(), {"-map", audioInput});
-        args.insert(args.end(), {"-c:a", "pcm_s16le", "-f", "wav"});
+        args.push_back("-c:a");
+        args.push_back("pcm_s16le");
+        for (const std::string& option : exportContainerNamed(".wav")->muxerArguments())
+            args.push_back(option);
         break;
     }
     args.push_back(temporary);
@@ -151,15 +148,11 @@ Export::Export(Window& window, FixedStepPlayer& player, std::string path)
 {
     const std::string& p = this->path;
     std::error_code ec;
-    if (endsWith(p, "/") || fs::is_directory(p, ec))
-        kind = PICTURES;
-    else if (endsWith(p, ".mp4") || endsWith(p, ".mkv"))
-        kind = VIDEO;
-    else if (endsWith(p, ".wav"))
-        kind = SOUND;
-    else
-        globalLog->error(
-            "Can't export to %s: the name must end in .mp4, .mkv, .wav or /, or name a directory", p.c_str());
+    const ExportContainer* container = exportContainerFor(p);
+    if (!container)
+        globalLog->error("Can't export to %s: the name must end in %s, or name a directory", p.c_str(),
+                         exportContainerEndings().c_str());
+    kind = container->kind;
 
     if (findOnPath(kEncoderProgram).empty())
         globalLog->error("Can't export: %s not found on PATH (Debian package ffmpeg, installed by "

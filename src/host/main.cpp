@@ -13,6 +13,7 @@
 #include "host/app.h"
 #include "host/leak_check.h"
 #include "host/options.h"
+#include "platform/error_box.h"
 #include "render/shader_preprocessor.h"
 
 int main(int argc, char** argv)
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     pinGLDriverForLeakCheck();
     globalLog.reset();
     globalLog = std::make_unique<LogSink>();
+    installErrorBox();
     globalLog->info("Logger object created.");
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);

@@ -4,9 +4,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include "export/container.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ std::optional<T> parseNumber(std::string_view text)
     if (ec != std::errc() || ptr != end || text.empty())
         return std::nullopt;
     return value;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool isVideoFile(std::string_view path)
-{
-    return endsWith(path, ".mp4") || endsWith(path, ".mkv");
 }
 
 // Applies one option; an error text when its value is refused.
@@ -87,12 +78,12 @@ std::string checkTogether(const EngineOptions& o)
         return "--to (" + std::to_string(o.to) + ") must be after --from (" + std::to_string(o.from) + ")";
     if (!o.exportPath.empty()) {
         const std::string& path = o.exportPath;
-        const bool directory = endsWith(path, "/") || std::filesystem::is_directory(path);
-        if (!directory && !isVideoFile(path) && !endsWith(path, ".wav"))
-            return "--export '" + path +
-                "': the name must end in .mp4, .mkv, .wav or / (or name a directory)";
+        const ExportContainer* container = exportContainerFor(path);
+        if (!container)
+            return "--export '" + path + "': the name must end in " + exportContainerEndings() +
+                " (or name a directory)";
         // H.264 in 4:2:0 needs whole chroma samples.
-        if (!directory && isVideoFile(path) && (o.width % 2 != 0 || o.height % 2 != 0))
+        if (container->kind == Export::VIDEO && (o.width % 2 != 0 || o.height % 2 != 0))
             return "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
                 ": video needs an even width and height";
     }

@@ -16,9 +16,9 @@
 #include "core/run_mode.h"
 #include "platform/window.h"
 #include "platform/window_overlay.h"
-#include "sync/data.h"
+#include "track/data.h"
 #include "sync/playable_demo.h"
-#include "sync/track_editor.h"
+#include "track/track_editor.h"
 
 namespace {
 

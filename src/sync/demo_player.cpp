@@ -9,7 +9,7 @@
 #include "sync/playable_demo.h"
 #include "core/log.h"
 #include "platform/window.h"
-#include "sync/data.h"
+#include "track/data.h"
 
 DemoPlayer::DemoPlayer(Window& win)
     : window(win)

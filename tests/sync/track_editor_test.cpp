@@ -17,9 +17,9 @@
 
 #include "fsys/replace_file.h"
 #include "support/temp_dir.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
-#include "sync/track_text.h"
+#include "track/track.h"
+#include "track/track_editor.h"
+#include "track/track_text.h"
 
 namespace {
 

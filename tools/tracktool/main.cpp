@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/log.h"
-#include "sync/track.h"
-#include "sync/track_text.h"
+#include "track/track.h"
+#include "track/track_text.h"
 
 namespace {
 

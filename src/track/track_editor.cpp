@@ -1,4 +1,4 @@
-#include "sync/track_editor.h"
+#include "track/track_editor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "fsys/replace_file.h"
-#include "sync/track_text.h"
+#include "track/track_text.h"
 
 namespace {
 
