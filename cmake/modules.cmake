@@ -28,6 +28,8 @@ set(BRASK_VIEWS_DIR ${CMAKE_BINARY_DIR}/module_views)
 function(brask_add_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  # The other system's implementation files (cmake/platform.cmake).
+  list(FILTER sources EXCLUDE REGEX "_${BRASK_OTHER_SYSTEM}\\.cpp$")
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${name}/${excluded})
   endforeach()

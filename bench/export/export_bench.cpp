@@ -18,6 +18,7 @@
 #include "core/tcl_error.h"
 #include "host/app.h"
 #include "host/options.h"
+#include "platform/offscreen.h"
 #include "render/shader_preprocessor.h"
 #include "support/test_paths.h"
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
 
     globalLog = std::make_unique<LogSink>();
     preprocessorInterpreterSetup = Brask_Init;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    offscreen::request();
     Tcl_Interp* interp = Tcl_CreateInterp();
     Tcl_Init(interp);
     if (Brask_Init(interp) != TCL_OK)

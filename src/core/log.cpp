@@ -1,6 +1,6 @@
 #include "core/log.h"
 
-#include <unistd.h>
+#include "core/console.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -39,7 +39,7 @@ bool LogSink::useColour()
 {
     if (colourState < 0) {
         const char* noColor = std::getenv("NO_COLOR");
-        colourState = (isatty(STDERR_FILENO) && !(noColor && *noColor)) ? 1 : 0;
+        colourState = (!(noColor && *noColor) && console::enableColour(stderr)) ? 1 : 0;
     }
     return colourState == 1;
 }

@@ -13,8 +13,17 @@ constexpr uint64_t kChunkFrames = 4096;
 }
 
 AudioFeed::AudioFeed(SongAudio& audio, uint64_t firstSample, int fd)
+    : AudioFeed(
+          audio, firstSample,
+          [fd](const float* samples, size_t frames) { return writeAll(fd, samples, frames * 2 * sizeof(float)); },
+          [fd] { close(fd); })
+{
+}
+
+AudioFeed::AudioFeed(SongAudio& audio, uint64_t firstSample, Sink sink, std::function<void()> done)
     : audio(audio)
-    , fd(fd)
+    , sink(std::move(sink))
+    , done(std::move(done))
     , written(firstSample)
     , released(firstSample)
 {
@@ -71,7 +80,7 @@ void AudioFeed::run()
         while (written < end && !abandoned) {
             const auto frames = static_cast<int>(std::min(end - written, kChunkFrames));
             audio.read(chunk.data(), frames);
-            if (!writeAll(fd, chunk.data(), static_cast<size_t>(frames) * 2 * sizeof(float))) {
+            if (!sink(chunk.data(), static_cast<size_t>(frames))) {
                 std::lock_guard lock(mutex);
                 failed = true;
                 closing = true;
@@ -83,5 +92,5 @@ void AudioFeed::run()
         if (failed)
             break;
     }
-    close(fd);
+    done();
 }

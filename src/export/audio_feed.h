@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,8 +16,14 @@ class SongAudio;
 
 class AudioFeed {
 public:
+    // Takes interleaved stereo samples; false when they can no longer be taken.
+    using Sink = std::function<bool(const float* samples, size_t frames)>;
+
     // Writes frames of `audio` from `firstSample` on into `fd`, which it owns and closes.
     AudioFeed(SongAudio& audio, uint64_t firstSample, int fd);
+    // Hands frames of `audio` from `firstSample` on to `sink` (on the feed's
+    // thread), and calls `done` on that thread once it writes no more.
+    AudioFeed(SongAudio& audio, uint64_t firstSample, Sink sink, std::function<void()> done);
     // Stops writing at once; a write the encoder blocks ends when the encoder is stopped.
     ~AudioFeed();
     AudioFeed(const AudioFeed&) = delete;
@@ -31,7 +39,8 @@ private:
     void run();
 
     SongAudio& audio;
-    int fd;
+    Sink sink;
+    std::function<void()> done;
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t written;  // samples written, owned by the thread

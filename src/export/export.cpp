@@ -2,15 +2,14 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -23,7 +22,10 @@
 #include "export/container.h"
 #include "export/encoder.h"
 #include "export/frame_reader.h"
+#include "export/interruption.h"
+#include "export/own_output.h"
 #include "export/progress.h"
+#include "fsys/system.h"
 #include "platform/window.h"
 #include "sync/fixed_step_player.h"
 #include "sync/playable_demo.h"
@@ -37,50 +39,6 @@ namespace {
 constexpr int kReadbackDepth = 3;
 constexpr int kInterruptedStatus = 130;
 
-// Ctrl+C (or a polite kill, SIGTERM) asks the export to stop after the frame
-// being drawn; the encoder, in a process group of its own, never sees it. A dead encoder shows as a
-// failed write instead of killing the engine. Both last as long as the scope.
-// A signal handler can only reach a flag of static storage.
-volatile std::sig_atomic_t interruptRequested = 0;
-
-extern "C" void requestInterrupt(int)
-{
-    interruptRequested = 1;
-}
-
-class SignalScope {
-public:
-    SignalScope()
-    {
-        interruptRequested = 0;
-        struct sigaction action { };
-        action.sa_handler = requestInterrupt;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInterrupt);
-        sigaction(SIGTERM, &action, &previousTerminate);
-        struct sigaction ignore { };
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previousPipe);
-    }
-    ~SignalScope()
-    {
-        sigaction(SIGINT, &previousInterrupt, nullptr);
-        sigaction(SIGTERM, &previousTerminate, nullptr);
-        sigaction(SIGPIPE, &previousPipe, nullptr);
-    }
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-
-    bool interrupted() const { return interruptRequested != 0; }
-
-private:
-    struct sigaction previousInterrupt { };
-    struct sigaction previousTerminate { };
-    struct sigaction previousPipe { };
-};
-
 // Where the encoder writes while it works; renamed to the final name when done.
 std::string temporaryPath(Export::Kind kind, const std::string& path)
 {
@@ -88,7 +46,7 @@ std::string temporaryPath(Export::Kind kind, const std::string& path)
 }
 
 std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& path, int width, int height,
-                                          int fps, int firstFrame)
+                                          int fps)
 {
     std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     if (kind != Export::SOUND) {
@@ -104,7 +62,6 @@ std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& 
                  std::to_string(kOutputSampleRate), "-ac", "2", "-i",
                  "pipe:" + std::to_string(Encoder::kAudioInput)});
     const std::string temporary = temporaryPath(kind, path);
-    const std::string audioInput = kind == Export::SOUND ? "0:a" : "1:a";
     switch (kind) {
     case Export::VIDEO:
         // OpenGL rows run bottom to top.
@@ -115,23 +72,19 @@ std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& 
             args.push_back(option);
         break;
     case Export::PICTURES:
-        args.insert(args.end(), {"-map", "0:v", "-vf", "vflip", "-pix_fmt", "rgb24"});
-        for (const std::string& option : exportContainerNamed("/")->muxerArguments())
-            args.push_back(option);
-        args.insert(args.end(), {"-atomic_writing", "1", "-start_number", std::to_string(firstFrame),
-                                 (fs::path(path) / "%06d.png").string(), "-map", "1:a"});
-        [[fallthrough]];
     case Export::SOUND:
-        if (kind == Export::SOUND)
-            args.insert(args.end(), {"-map", audioInput});
-        args.push_back("-c:a");
-        args.push_back("pcm_s16le");
-        for (const std::string& option : exportContainerNamed(".wav")->muxerArguments())
-            args.push_back(option);
-        break;
+        break; // written by the engine itself (own_output.h)
     }
     args.push_back(temporary);
     return args;
+}
+
+// The picture of a frame in a picture export: numbered by frame of the timeline.
+std::string picturePath(const std::string& directory, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d.png", frame);
+    return (fs::path(directory) / name).string();
 }
 
 double megabytes(uintmax_t bytes)
@@ -154,7 +107,8 @@ Export::Export(Window& window, FixedStepPlayer& player, std::string path)
                          exportContainerEndings().c_str());
     kind = container->kind;
 
-    if (findOnPath(kEncoderProgram).empty())
+    // Pictures and sound alone are written by the engine itself; video needs ffmpeg.
+    if (kind == VIDEO && findOnPath(kEncoderProgram).empty())
         globalLog->error("Can't export: %s not found on PATH (Debian package ffmpeg, installed by "
                          "tools/install-deps.sh)",
                          kEncoderProgram);
@@ -166,11 +120,11 @@ Export::Export(Window& window, FixedStepPlayer& player, std::string path)
     }
     // Find out now, not after rendering, whether the file can be written.
     const std::string probe = temporaryPath(kind, p);
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    std::FILE* file = fsys::openFile(probe, "wb");
+    if (!file)
         globalLog->error("Can't export to %s: %s", probe.c_str(), std::strerror(errno));
-    close(fd);
-    unlink(probe.c_str());
+    std::fclose(file);
+    fsys::removeFile(probe);
 }
 
 Export::~Export() = default;
@@ -247,17 +201,32 @@ int Export::run()
     };
 
     const std::string temporary = temporaryPath(kind, path);
-    SignalScope signals;
+    InterruptScope signals;
     SongAudio audio(demo->getSong());
     std::string error;
-    Encoder encoder(kEncoderProgram, encoderArguments(kind, path, width, height, fps, first), kind != SOUND,
-                    error);
-    if (!encoder.running())
-        globalLog->error("Can't export: %s", error.c_str());
+    // Video goes through ffmpeg; pictures and sound are written here.
+    std::unique_ptr<Encoder> encoder;
+    std::unique_ptr<WavWriter> wav;
+    if (kind == VIDEO) {
+        encoder = std::make_unique<Encoder>(kEncoderProgram,
+                                            encoderArguments(kind, path, width, height, fps), true, error);
+        if (!encoder->running())
+            globalLog->error("Can't export: %s", error.c_str());
+    } else {
+        wav = std::make_unique<WavWriter>(temporary, kOutputSampleRate, 2);
+        if (!wav->isOpen())
+            globalLog->error("Can't export to %s: %s", temporary.c_str(), wav->error().c_str());
+    }
 
     globalLog->info("Exporting frames %d to %d of %d (%d x %d, %d fps) to %s", first, end - 1, total, width,
                     height, fps, path.c_str());
-    AudioFeed feed(audio, sampleAt(first), encoder.takeAudioDescriptor());
+    std::unique_ptr<AudioFeed> feedHolder =
+        encoder ? std::make_unique<AudioFeed>(audio, sampleAt(first), encoder->takeAudioDescriptor())
+                : std::make_unique<AudioFeed>(
+                      audio, sampleAt(first),
+                      [&wav](const float* samples, size_t frames) { return wav->write(samples, frames); }, [] { });
+    AudioFeed& feed = *feedHolder;
+    std::string pictureError;
     Progress progress(end - first, stderr);
     int written = 0;
     bool encoderTookAll = true;
@@ -269,7 +238,8 @@ int Export::run()
         FrameReader reader(width, height, kReadbackDepth);
         const FrameReader::Sink sink = [&](const uint8_t* pixels, size_t size) {
             feed.release(sampleAt(first + written + 1));
-            if (!encoder.writeVideo(pixels, size))
+            if (encoder ? !encoder->writeVideo(pixels, size)
+                        : !writePicture(picturePath(path, first + written), pixels, width, height, pictureError))
                 return false;
             ++written;
             return true;
@@ -288,12 +258,18 @@ int Export::run()
             encoderTookAll = reader.drain(sink);
     }
     progress.end();
-    encoder.closeVideo();
+    if (encoder)
+        encoder->closeVideo();
     const bool soundTaken = feed.finish(sampleAt(first + written));
     int exitStatus = -1;
-    const bool encoded = encoder.finish(exitStatus);
+    const bool encoded = encoder ? encoder->finish(exitStatus) : wav->finish();
 
     std::error_code ec;
+    if (!encoder && (!encoderTookAll || !soundTaken || !encoded)) {
+        fs::remove(temporary, ec);
+        globalLog->error("Export to %s failed: %s; nothing was kept", path.c_str(),
+                         (pictureError.empty() ? wav->error() : pictureError).c_str());
+    }
     if (!encoderTookAll || !soundTaken || !encoded) {
         fs::remove(temporary, ec);
         globalLog->error(
@@ -313,11 +289,8 @@ int Export::run()
 
     uintmax_t bytes = fs::file_size(finalPath(), ec);
     if (kind == PICTURES) {
-        for (int frame = first; frame < first + written; ++frame) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%06d.png", frame);
-            bytes += fs::file_size(fs::path(path) / name, ec);
-        }
+        for (int frame = first; frame < first + written; ++frame)
+            bytes += fs::file_size(picturePath(path, frame), ec);
     }
     const double seconds = static_cast<double>(written) / fps;
     const double rate = written / std::max(progress.elapsed(), 1e-9);

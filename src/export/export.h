@@ -1,6 +1,7 @@
 // Export of a demo to a file: every frame of a fixed-step player's timeline
-// rendered offscreen, read back and encoded by ffmpeg together with the song's
-// own samples for exactly the same span.
+// rendered offscreen, read back and encoded together with the song's own
+// samples for exactly the same span: video by ffmpeg, pictures (PNG) and sound
+// (WAV) by the engine itself (own_output.h), so those need no ffmpeg.
 //
 // The output follows the path: NAME.mp4 (H.264 and AAC), NAME.mkv (the same in
 // Matroska), a directory (an existing one or a name ending in "/") receives
@@ -21,7 +22,7 @@ public:
     enum Kind { VIDEO, PICTURES, SOUND };
 
     // The picture size is the window's. A path the engine cannot write, or a
-    // missing ffmpeg, is a fatal error here, before anything is rendered.
+    // missing ffmpeg for a video, is a fatal error here, before anything is rendered.
     Export(Window& window, FixedStepPlayer& player, std::string path);
     ~Export();
     Export(const Export&) = delete;

@@ -1,10 +1,9 @@
 #include "export/progress.h"
 
-#include <unistd.h>
-
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/console.h"
 
 namespace {
 // How often a report is written: often on a terminal, rarely into a log file.
@@ -15,7 +14,7 @@ constexpr int64_t kLogIntervalNs = 5'000'000'000;
 Progress::Progress(int total, FILE* stream)
     : total(total)
     , stream(stream)
-    , terminal(isatty(fileno(stream)) != 0)
+    , terminal(console::isTerminal(stream))
     , startNs(monotonicNanoseconds())
     , lastNs(startNs)
 {

@@ -2,8 +2,7 @@
 
 #include "fsys/source.h"
 #include "core/log.h"
-
-#include <sys/stat.h>
+#include "fsys/system.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,10 +41,10 @@ void File::load()
     data.reset();
     size = 0;
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fullPath.c_str(), "rb"));
-    struct stat info;
+    std::unique_ptr<std::FILE, FileCloser> file(openFile(fullPath, "rb"));
+    FileStatus info;
     // A directory opens fine with fopen on Linux but cannot be read as a file.
-    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
+    if (!file || !fileStatus(file.get(), info) || info.directory)
         globalLog->error("Couldn't open file %s", fullPath.c_str());
 
     std::fseek(file.get(), 0, SEEK_END);
@@ -72,10 +71,10 @@ void File::load()
 
 void File::updateLastModified()
 {
-    struct stat info;
-    if (stat(fullPath.c_str(), &info) != 0)
+    FileStatus info;
+    if (!fileStatus(fullPath, info))
         globalLog->error("Couldn't open file %s for read in updateLastModified", filePath.c_str());
-    lastModified = fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    lastModified = info.modified;
 }
 
 int File::reload()

@@ -1,11 +1,7 @@
 #include "fsys/source.h"
 
 #include "core/log.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstring>
+#include "fsys/system.h"
 
 namespace fsys {
 
@@ -18,37 +14,21 @@ constexpr size_t kNameLimit = 256;
 
 enum class EntryKind { Files, Dirs };
 
-bool isDirectoryEntry(const std::string& dir, const dirent* entry)
-{
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
-        return false;
-    // File systems that don't fill d_type, and links to directories: ask stat.
-    struct stat info;
-    std::string full = dir + "/" + entry->d_name;
-    return stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 void listDirectory(const std::string& path, std::vector<std::string>& entries, EntryKind kind)
 {
     const std::string dir = buildDataPath(path);
-    DIR* handle = nullptr;
-    if (!dir.empty() && dir.size() + 2 < kPathLimit)
-        handle = opendir(dir.c_str());
-    if (!handle)
+    std::vector<DirectoryEntry> found;
+    if (dir.empty() || dir.size() + 2 >= kPathLimit || !readDirectory(dir, found))
         globalLog->error("Couldn't open directory %s for listing", dir.c_str());
 
     // Enumerated in the order the file system delivers; never sorted.
-    while (const dirent* entry = readdir(handle)) {
-        const size_t nameLength = std::strlen(entry->d_name);
+    for (const DirectoryEntry& entry : found) {
+        const size_t nameLength = entry.name.size();
         if (dir.size() + nameLength + 3 >= kPathLimit || nameLength >= kNameLimit)
             continue;
-        const bool isDir = isDirectoryEntry(dir, entry);
-        if (isDir == (kind == EntryKind::Dirs))
-            entries.emplace_back(entry->d_name);
+        if (entry.directory == (kind == EntryKind::Dirs))
+            entries.push_back(entry.name);
     }
-    closedir(handle);
 }
 } // namespace
 

@@ -11,14 +11,22 @@
 #include "core/log.h"
 #include "core/run_mode.h"
 #include "host/app.h"
+#include "host/host_system.h"
 #include "host/leak_check.h"
 #include "host/options.h"
 #include "platform/error_box.h"
+#include "platform/launch_settings.h"
+#include "platform/offscreen.h"
 #include "render/shader_preprocessor.h"
 
 int main(int argc, char** argv)
 {
-    const CommandLine line = parseCommandLine(argc, argv);
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    std::vector<const char*> argumentPointers;
+    for (const std::string& argument : arguments)
+        argumentPointers.push_back(argument.c_str());
+    const CommandLine line =
+        parseCommandLine(static_cast<int>(argumentPointers.size()), argumentPointers.data());
     const std::string& program = line.tclArguments.front();
     if (!line.error.empty()) {
         std::fprintf(stderr, "%s: %s\n\n%s", program.c_str(), line.error.c_str(), usageText(program).c_str());
@@ -37,15 +45,18 @@ int main(int argc, char** argv)
     globalLog->info("Logger object created.");
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);
-    // An author gets the default window (1280x720) at once, without the launch dialog.
+    // An author gets the default window (1280x720, or --size) at once, without the launch dialog.
     if (!debugModeEnabled())
         installLaunchProvider();
+    else if (line.options.sizeGiven)
+        setDefaultLaunchSize(line.options.width, line.options.height);
     // An export never shows a window: it renders into an offscreen surface,
     // whether or not a display exists.
     if (!line.options.exportPath.empty())
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        offscreen::request();
 
     Tcl_Interp* interp = Tcl_CreateInterp();
+    locateScriptLibrary(interp);
     publishOptions(interp, line.options);
     std::vector<char*> tclArgv;
     for (const std::string& argument : line.tclArguments)

@@ -52,6 +52,7 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
                 std::to_string(kMaxSide);
         o.width = *w;
         o.height = *h;
+        o.sizeGiven = true;
     } else if (name == "--from" || name == "--to") {
         const auto seconds = parseNumber<double>(value);
         if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0)
@@ -152,7 +153,8 @@ std::string usageText(const std::string& program)
         "                     DIR/ or an existing directory (numbered PNG files 000000.png...\n"
         "                     and audio.wav), FILE.wav (the audio only)\n"
         "  --fps N            frames per second of the export (default 60)\n"
-        "  --size WxH         picture size of the export (default 1920x1080)\n"
+        "  --size WxH         picture size of the export (default 1920x1080),\n"
+        "                     or with --edit of the window (default 1280x720)\n"
         "  --from SECONDS     song time of the first frame (default 0)\n"
         "  --to SECONDS       song time where the export ends (default: the song's end)\n"
         "  --frames A:B       only frames A to B-1 of that timeline (segments for render farms)\n"

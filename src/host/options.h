@@ -17,6 +17,7 @@ struct EngineOptions {
     int fps = 60;
     int width = 1920;
     int height = 1080;
+    bool sizeGiven = false; // --size was on the command line
     double from = 0.0; // seconds of song time
     double to = -1.0;  // seconds; negative: the song's end
     // Frames [firstFrame, endFrame) of the timeline; endFrame -1: to its end.

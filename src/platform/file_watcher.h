@@ -1,9 +1,11 @@
-// Tells which watched files were written, from the kernel's change notices
-// (inotify) read on a thread of its own: asking costs one atomic load while
-// nothing changed, however many files are watched.
+// Tells which watched files were written, from the system's change notices
+// (inotify on Linux, ReadDirectoryChangesW on Windows) read on a thread of its
+// own: asking costs one atomic load while nothing changed, however many files
+// are watched. The system's part lives in file_watcher_<system>.cpp.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,13 +15,13 @@
 
 class FileWatcher {
 public:
-    // Without inotify (or its thread) the watcher stays inert: valid() is false.
+    // Without the system's notices (or the thread) the watcher stays inert: valid() is false.
     FileWatcher();
     ~FileWatcher();
     FileWatcher(const FileWatcher&) = delete;
     FileWatcher& operator=(const FileWatcher&) = delete;
 
-    bool valid() const { return inotifyFd >= 0 && wakeFd >= 0; }
+    bool valid() const;
     // Watches `path` (which need not exist yet) through its directory, so files
     // replaced by a rename are seen as well as files written in place. False when
     // the directory cannot be watched.
@@ -30,11 +32,13 @@ public:
     std::vector<std::string> takeChanges();
 
 private:
+    struct System; // the notices' handles: inotify, or one directory handle each
     void run();
     void readEvents();
+    // Records `file` (normalised) as changed when it is watched; under `mutex`.
+    void noteChanged(const std::string& file);
 
-    int inotifyFd = -1;
-    int wakeFd = -1; // an eventfd that ends the thread
+    std::unique_ptr<System> system;
     std::atomic<bool> pending{false};
     std::mutex mutex;                                   // guards everything below
     std::unordered_map<int, std::string> directories;   // watch descriptor -> directory

@@ -11,7 +11,9 @@
 
 #include "platform/error_box.h"
 #include "platform/launch_settings.h"
+#include "platform/offscreen.h"
 #include "core/log.h"
+#include "core/run_mode.h"
 #include "core/startup_times.h"
 #include "platform/window_overlay.h"
 
@@ -113,9 +115,12 @@ void Window::createWindowAndContext()
         settings.height > kMaxWindowSize)
         globalLog->error("Window size must be 1 to %d pixels each way, got %d x %d", kMaxWindowSize,
                          settings.width, settings.height);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | offscreen::visibilityFlag();
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
+    // An author makes room for the tools beside the picture; the picture keeps its size.
+    else if (debugModeEnabled())
+        flags |= SDL_WINDOW_RESIZABLE;
     sdlWindow.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      settings.width, settings.height, flags));
     if (!sdlWindow)

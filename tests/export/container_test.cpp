@@ -40,10 +40,10 @@ TEST(ExportContainer, TheNameChoosesWhatIsWritten)
     const Case cases[] = {
         {"demo.mp4", ".mp4", Export::VIDEO, {"-movflags", "+faststart", "-f", "mp4"}},
         {"demo.mkv", ".mkv", Export::VIDEO, {"-f", "matroska"}},
-        {"out/demo.wav", ".wav", Export::SOUND, {"-f", "wav"}},
-        {"frames/", "/", Export::PICTURES, {"-f", "image2"}},
+        {"out/demo.wav", ".wav", Export::SOUND, {}},
+        {"frames/", "/", Export::PICTURES, {}},
         // An existing directory receives pictures whatever its name.
-        {dir.str("shots.mp4"), "/", Export::PICTURES, {"-f", "image2"}},
+        {dir.str("shots.mp4"), "/", Export::PICTURES, {}},
         {"demo.avi", nullptr, Export::VIDEO, {}},
         {"mp4", nullptr, Export::VIDEO, {}},
         {"demo.mp4.part", nullptr, Export::VIDEO, {}},

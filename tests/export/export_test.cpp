@@ -16,6 +16,7 @@
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "export/export.h"
+#include "platform/offscreen.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
 #include "render/material.h"
@@ -139,7 +140,7 @@ class ExportTest : public SilentAudioTest {
 protected:
     static void SetUpTestSuite()
     {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        offscreen::request();
         SilentAudioTest::SetUpTestSuite();
     }
 

@@ -112,13 +112,14 @@ Encoder::Encoder(const std::string& program, const std::vector<std::string>& arg
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    pid_t pid = -1;
     const int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeIfOpen(videoRead);
     closeIfOpen(audioRead);
+    process = result == 0 ? pid : -1;
     if (result != 0) {
-        pid = -1;
         error = "cannot start " + executable + ": " + std::strerror(result);
         closeIfOpen(videoPipe);
         closeIfOpen(audioPipe);
@@ -134,12 +135,13 @@ void Encoder::abort()
 {
     closeIfOpen(videoPipe);
     closeIfOpen(audioPipe);
-    if (pid > 0) {
+    if (process > 0) {
+        const auto pid = static_cast<pid_t>(process);
         kill(pid, SIGKILL);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }
-    pid = -1;
+    process = -1;
 }
 
 bool Encoder::writeVideo(const void* data, size_t size)
@@ -164,12 +166,13 @@ bool Encoder::finish(int& exitStatus)
     closeIfOpen(videoPipe);
     closeIfOpen(audioPipe);
     exitStatus = -1;
-    if (pid <= 0)
+    if (process <= 0)
         return false;
+    const auto pid = static_cast<pid_t>(process);
     int status = 0;
     pid_t done;
     while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
-    pid = -1;
+    process = -1;
     if (done < 0)
         return false;
     if (WIFEXITED(status))

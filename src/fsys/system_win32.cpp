@@ -1,0 +1,70 @@
+#include "fsys/system.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include "fsys/utf16.h"
+
+namespace fsys {
+
+namespace {
+
+uint64_t fileTime(const FILETIME& time)
+{
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+std::FILE* openFile(const std::string& path, const char* mode)
+{
+    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+}
+
+bool removeFile(const std::string& path)
+{
+    return _wremove(widen(path).c_str()) == 0;
+}
+
+bool fileStatus(const std::string& path, FileStatus& status)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data))
+        return false;
+    status.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.modified = fileTime(data.ftLastWriteTime);
+    return true;
+}
+
+bool fileStatus(std::FILE* file, FileStatus& status)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.modified = fileTime(info.ftLastWriteTime);
+    return true;
+}
+
+bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE handle = FindFirstFileW(widen(dir + "\\*").c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::string name = narrow(found.cFileName);
+        bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A link: what it points at decides.
+            FileStatus target;
+            directory = fileStatus(dir + "\\" + name, target) && target.directory;
+        }
+        entries.push_back({name, directory});
+    } while (FindNextFileW(handle, &found));
+    FindClose(handle);
+    return true;
+}
+
+} // namespace fsys
