@@ -1,8 +1,10 @@
 #include "editor/live_reload.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "demo/demo_base.h"
 #include "fsys/source.h"
@@ -94,6 +96,10 @@ void LiveReload::update()
         for (auto it = range.first; it != range.second; ++it)
             targets.push_back(it->second);
         for (const Target& target : targets) {
+            if (target.kind == Kind::Script) {
+                scriptChanged = true;
+                continue;
+            }
             reload(target, path);
             includesMayHaveChanged |= target.kind == Kind::Shader;
         }
@@ -124,10 +130,14 @@ void LiveReload::rewatch()
         for (const auto& [name, path] : assets->meshes.assetPaths())
             add(fsys::buildDataPath(path), Kind::Mesh, name);
     }
+    for (const std::string& script : scripts)
+        add(script, Kind::Script, script);
     const std::string base = std::string(DemoPlayer::kSyncBase) + "_";
-    for (const std::string& path : player.trackFilePaths())
-        add(path, Kind::Track,
-            path.substr(base.size(), path.size() - base.size() - std::string(".track").size()));
+    for (const std::string& path : player.trackFilePaths()) {
+        const std::string name = path.substr(base.size(), path.size() - base.size() - std::string(".track").size());
+        add(path, Kind::Track, name);
+        add(player.keyListPath(name), Kind::KeyList, name);
+    }
 }
 
 void LiveReload::reload(const Target& target, const std::string& changedPath)
@@ -158,6 +168,11 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
     case Kind::Track:
         player.reloadTrackFile(target.name, error);
         break;
+    case Kind::KeyList:
+        player.reloadKeyList(target.name, error);
+        break;
+    case Kind::Script:
+        break;
     }
     if (error.empty()) {
         failures.erase(key);
@@ -166,4 +181,30 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
         failures[key] = error;
         globalLog->warning("Reload of %s failed: %s", changedPath.c_str(), error.c_str());
     }
+}
+
+void LiveReload::watchScript(const std::string& path)
+{
+    if (std::find(scripts.begin(), scripts.end(), path) != scripts.end())
+        return;
+    scripts.push_back(path);
+    watched.emplace(path, Target{Kind::Script, path});
+    watcher.watch(path);
+}
+
+bool LiveReload::takeScriptChange()
+{
+    return std::exchange(scriptChanged, false);
+}
+
+void LiveReload::reportScriptError(const std::string& path, const std::string& message)
+{
+    if (message.empty()) {
+        for (const std::string& key : scriptFailures)
+            failures.erase(key);
+        scriptFailures.clear();
+        return;
+    }
+    failures[path] = message;
+    scriptFailures.push_back(path);
 }

@@ -1,5 +1,6 @@
 // Debug mode's live reload: watches the files of every shader (and every file it
-// includes), texture, mesh and sync track, and reloads what changed at the start
+// includes), texture, mesh and sync track (its track file and its key list,
+// which is compiled into the track file when saved), and reloads what changed at the start
 // of the next frame. A failed reload keeps the last good asset and leaves an
 // error for the screen until the file is fixed; nothing here ends the process.
 #pragma once
@@ -24,8 +25,16 @@ public:
     // Number of files watched.
     size_t watchedFiles() const { return watched.size(); }
 
+    // Scripts: a change to a watched script is only noted; the script that runs
+    // the frame loop takes the note and builds its demo again.
+    void watchScript(const std::string& path);
+    // Whether a watched script changed since the last call.
+    bool takeScriptChange();
+    // Shows a script's error (message empty: clears every script error).
+    void reportScriptError(const std::string& path, const std::string& message);
+
 private:
-    enum class Kind { Shader, Texture, Mesh, Track };
+    enum class Kind { Shader, Texture, Mesh, Track, KeyList, Script };
     struct Target {
         Kind kind;
         std::string name; // shader base name, texture or mesh name, parameter name
@@ -40,6 +49,9 @@ private:
     std::multimap<std::string, Target> watched; // path on disk -> what reads it
     size_t knownParameters = 0;
     std::map<std::string, std::string> failures;
+    std::vector<std::string> scripts;
+    std::vector<std::string> scriptFailures; // keys of failures that are scripts'
+    bool scriptChanged = false;
 };
 
 // The compiler's messages with source string numbers ("0:12(3): error: ...")

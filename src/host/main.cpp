@@ -6,13 +6,16 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
 #include "core/run_mode.h"
 #include "host/app.h"
+#include "host/exit_handling.h"
 #include "host/host_system.h"
 #include "host/leak_check.h"
+#include "host/new_project.h"
 #include "host/options.h"
 #include "platform/error_box.h"
 #include "platform/launch_settings.h"
@@ -22,6 +25,9 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    // `brask new DIR` writes a project instead of playing one.
+    if (arguments.size() >= 2 && arguments[1] == "new")
+        return runNewCommand(arguments[0], std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     std::vector<const char*> argumentPointers;
     for (const std::string& argument : arguments)
         argumentPointers.push_back(argument.c_str());
@@ -45,6 +51,7 @@ int main(int argc, char** argv)
     globalLog->info("Logger object created.");
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);
+    installExitHandling(line.options.edit);
     // An author gets the default window (1280x720, or --size) at once, without the launch dialog.
     if (!debugModeEnabled())
         installLaunchProvider();

@@ -11,6 +11,7 @@
 
 #include "platform/error_box.h"
 #include "platform/launch_settings.h"
+#include "core/exit_hooks.h"
 #include "platform/offscreen.h"
 #include "core/log.h"
 #include "core/run_mode.h"
@@ -203,7 +204,9 @@ bool Window::processEvents()
             overlay->handleEvent(event);
         }
     }
-    return running;
+    // A signal asked the run to end (authoring mode): the loop ends, the usual
+    // shut-down follows.
+    return running && !exit_hooks::quitRequested();
 }
 
 void Window::draw()
