@@ -4,6 +4,13 @@
 # A module compiles against a view of src/ of its own (build/module_views/<name>/)
 # that holds links to itself and to the modules below it, and nothing else: an
 # include of a module above it finds no such file, and the build fails there.
+# The links lead to the real directories, so a path out of a module's directory
+# ("../demo/x.h", "render/../demo/x.h" or an absolute path) would reach any
+# module: every file of a module is checked for such includes before it compiles
+# (cmake/check_includes.cmake), and the build fails there too.
+#
+# The modules and what each names are kept in the global properties BRASK_MODULES
+# and BRASK_DEPENDS_<name>, for the check that docs/ARCHITECTURE.md says the same.
 
 # brask_warnings: the compiler warnings every target of ours builds with; errors
 # when BRASK_WERROR is on (continuous integration turns it on).
@@ -53,4 +60,18 @@ function(brask_add_module name)
     target_link_libraries(brask_${name} PUBLIC brask_${dep})
   endforeach()
   target_link_libraries(brask_${name} PRIVATE brask_warnings)
+
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
+  set(stamp ${CMAKE_BINARY_DIR}/CMakeFiles/brask_${name}_includes.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=${name} "-DFILES=${files}" -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of module ${name}"
+    VERBATIM)
+  add_custom_target(brask_${name}_includes DEPENDS ${stamp})
+  add_dependencies(brask_${name} brask_${name}_includes)
+
+  set_property(GLOBAL APPEND PROPERTY BRASK_MODULES ${name})
+  set_property(GLOBAL PROPERTY BRASK_DEPENDS_${name} ${ARG_DEPENDS})
 endfunction()

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds every benchmark in BUILD_DIR (default: build), runs each under a virtual
-# X display with the silent audio device, and prints one table: figure, goal, the
-# figure now, and the peer's figure measured in the same run where there is one.
+# Builds every benchmark in BUILD_DIR (default: build; they are turned on there
+# with -DBRASK_BENCH=ON), runs each under a virtual X display with the silent
+# audio device, and prints one table: figure, goal, the figure now, and the
+# peer's figure measured in the same run where there is one.
 # Noisy figures are the median of RUNS runs (default 3). SOAK_SECONDS (default 30)
 # shortens the soak; EXPORT_RUNS (default 3) is the export benchmark's run count.
 # Each benchmark's own output is kept in BUILD_DIR/bench/logs/; TABLE_ONLY=1 prints
@@ -26,7 +27,7 @@ run() {
 }
 
 if [ "${TABLE_ONLY:-0}" != 1 ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DBRASK_BENCH=ON >/dev/null
   # shellcheck disable=SC2086
   cmake --build "$BUILD_DIR" --target $BENCHES >/dev/null
   mkdir -p "$LOGS"

@@ -22,6 +22,25 @@ usage() {
   exit 2
 }
 
+# The video containers, "ENDING FFMPEG-OPTIONS..." a line, from the engine's table of them.
+VIDEO_CONTAINERS=$(sed -n 's/^EXPORT_CONTAINER("\([^"]*\)", VIDEO, "\([^"]*\)")$/\1 \2/p' src/export/containers.def)
+# muxer FILE: ffmpeg's output options for the video FILE; for a name without a
+# video container's ending, fails and says which endings there are.
+muxer() {
+  echo "$VIDEO_CONTAINERS" | awk -v name="$1" '
+    { ending[NR] = $1; options[NR] = substr($0, length($1) + 2) }
+    END {
+      for (i = 1; i <= NR; i++)
+        if (length(name) >= length(ending[i]) && substr(name, length(name) - length(ending[i]) + 1) == ending[i]) {
+          print options[i]
+          exit 0
+        }
+      for (i = 1; i <= NR; i++) list = list (i == 1 ? "" : i == NR ? " or " : ", ") ending[i]
+      printf "export.sh: %s: the name must end in %s\n", name, list > "/dev/stderr"
+      exit 1
+    }'
+}
+
 # join FILE AUDIO SEGMENTS...: concatenates the segments' pictures unchanged and
 # adds the sound, encoded once. Written under a temporary name, renamed when done.
 join() {
@@ -41,11 +60,7 @@ join() {
       END { printf "%.9f", n * r[2] / r[1] }')
     printf "file '%s'\nduration %s\n" "$pictures/$k.mkv" "$duration" >>"$list"
   done
-  case $out in
-    *.mp4) format="-f mp4 -movflags +faststart" ;;
-    *.mkv) format="-f matroska" ;;
-    *) echo "export.sh: $out: the name must end in .mp4 or .mkv" >&2; rm -f "$list"; exit 2 ;;
-  esac
+  format=$(muxer "$out") || { rm -rf "$list" "$pictures"; exit 2; }
   # The sound as the engine writes it beside these pictures: PCM beside the
   # lossless ffv1, AAC otherwise; H.265 in MP4 as the sample entry players expect.
   codec=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name \
@@ -83,7 +98,7 @@ case $1 in
   *) usage ;;
 esac
 case $jobs in ''|*[!0-9]*|0) echo "export.sh: --jobs needs a whole number above 0" >&2; exit 2 ;; esac
-case $out in *.mp4|*.mkv) ;; *) echo "export.sh: $out: the name must end in .mp4 or .mkv" >&2; exit 2 ;; esac
+muxer "$out" >/dev/null || exit 2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brask-export.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -1,12 +1,13 @@
 #!/bin/sh
-# Builds the engine in BUILD_DIR (default: build) and runs every test on virtual X
+# Builds the engine and its tests in BUILD_DIR (default: build; the tests are
+# turned on there with -DBUILD_TESTING=ON) and runs every test on virtual X
 # displays with Mesa's software OpenGL. Extra arguments go to CMake.
 # BRASK_TEST_TARGETS builds only the targets named (space-separated), and
 # BRASK_TEST_REGEX runs only the tests whose names match it (ctest -R).
 # A test that fails once fails the run: nothing is retried.
 set -eu
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja "$@"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DBUILD_TESTING=ON "$@"
 # shellcheck disable=SC2086
 cmake --build "$BUILD_DIR" ${BRASK_TEST_TARGETS:+--target $BRASK_TEST_TARGETS}
 # Each test sets its own environment (tests/CMakeLists.txt).

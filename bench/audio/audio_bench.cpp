@@ -17,7 +17,7 @@
 #include "core/clock.h"
 #include "audio/audio_system.h"
 #include "audio/song.h"
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "fsys/source.h"
 #include "core/log.h"
 

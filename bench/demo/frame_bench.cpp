@@ -43,6 +43,7 @@
 #include "render/texture.h"
 
 #include "allocation_count.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ int main(int argc, char** argv)
     globalLog = std::make_unique<LogSink>();
     preprocessorInterpreterSetup = Brask_Init;
     setenv("BRASK_NO_DIALOGS", "1", 1);
-    fsys::setAssetSource(fsys::SOURCE_DIR, std::string(BRASK_SOURCE_DIR) + "/data/");
+    fsys::setAssetSource(fsys::SOURCE_DIR, std::string(braskSourceDir()) + "/data/");
     initializeSystem();
     Settings settings(1280, 720, false, false, "demo bench");
     auto window = std::make_unique<Window>(settings);

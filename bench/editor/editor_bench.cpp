@@ -31,7 +31,7 @@
 #include "render/shader.h"
 #include "render/texture.h"
 #include "sync/debug_player.h"
-#include "sync/track.h"
+#include "track/track.h"
 
 namespace {
 

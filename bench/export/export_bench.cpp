@@ -24,6 +24,7 @@
 #include "host/options.h"
 #include "platform/offscreen.h"
 #include "render/shader_preprocessor.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "export_bench: %s\n", line.error.c_str());
         return 2;
     }
-    if (chdir(BRASK_SOURCE_DIR) != 0)
+    if (chdir(braskSourceDir()) != 0)
         return 1;
     std::printf("export benchmark: %s fps, %s, song time %s to %s s, median of %s runs\n", fps.c_str(),
                 size.c_str(), from.c_str(), to.c_str(), runs.c_str());

@@ -39,7 +39,8 @@
 #include "render/shader.h"
 #include "render/shader_preprocessor.h"
 #include "render/texture.h"
-#include "sync/track.h"
+#include "track/track.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ int main(int argc, char** argv)
 
     // The soak edits copies of the demo's data, never the data itself.
     const fs::path assets = fs::temp_directory_path() / ("brask-soak-" + std::to_string(getpid()));
-    fs::copy(fs::path(BRASK_SOURCE_DIR) / "data", assets, fs::copy_options::recursive);
+    fs::copy(fs::path(braskSourceDir()) / "data", assets, fs::copy_options::recursive);
     fsys::setAssetSource(fsys::SOURCE_DIR, assets.string() + "/");
 
     initializeSystem();

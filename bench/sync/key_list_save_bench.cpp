@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include "core/log.h"
-#include "sync/track_editor.h"
-#include "sync/track_text.h"
+#include "track/track_editor.h"
+#include "track/track_text.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "render/shader.h"
 #include "render/texture.h"
 #include "sync/release_player.h"
-#include "sync/track.h"
+#include "track/track.h"
 
 #include "allocation_count.h"
 

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "fsys/source.h"
 #include "render/shader_preprocessor.h"
+#include "support/test_paths.h"
 
 #include <tcl.h>
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv)
     globalLog = std::make_unique<LogSink>();
     root = fs::temp_directory_path() / ("brask-fuzz-shader-" + std::to_string(getpid()));
     fs::create_directories(root / "scripts");
-    fs::copy_file(fs::path(BRASK_SOURCE_DIR) / "data/scripts/preprocessor.tcl",
+    fs::copy_file(fs::path(braskSourceDir()) / "data/scripts/preprocessor.tcl",
                   root / "scripts/preprocessor.tcl", fs::copy_options::overwrite_existing);
     fsys::setAssetSource(fsys::SOURCE_DIR, root.string() + "/");
     preprocessor = std::make_unique<ShaderPreprocessor>(setup);

@@ -1,6 +1,6 @@
 // Bytes read as a .track file: either refused with a reason, or keys that
 // encode back to exactly the same bytes and evaluate anywhere.
-#include "sync/track.h"
+#include "track/track.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // reads back as the same keys, bit for bit. Merging the keys back into the text
 // changes nothing; merging changed keys (every other key dropped, the rest
 // moved by a value and a row) gives text that reads back as exactly those keys.
-#include "sync/track_text.h"
+#include "track/track_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "core/log.h"
 
-#include <SDL.h>
-
 #include "core/console.h"
 
 #include <cstdarg>
@@ -10,7 +8,7 @@
 #include <cstring>
 
 std::unique_ptr<LogSink> globalLog;
-SDL_Window* errorBoxOwner = nullptr;
+ErrorBox errorBox = nullptr;
 
 namespace {
 const char* const kYellow = "\033[93m";
@@ -92,7 +90,7 @@ void LogSink::error(const char* format, ...)
     va_end(args);
     writePrefixed(kRed, "ERROR: ", buffer, "");
     std::fflush(stderr);
-    if (dialogsAllowed())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Error occured", buffer, errorBoxOwner);
+    if (errorBox && dialogsAllowed())
+        errorBox(buffer);
     std::exit(1);
 }

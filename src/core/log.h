@@ -4,8 +4,6 @@
 #include <cstdarg>
 #include <memory>
 
-struct SDL_Window;
-
 class LogSink {
 public:
     LogSink();
@@ -14,7 +12,8 @@ public:
     void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Writes "ERROR: " and the message, shows the error box, then exit(1).
+    // Writes "ERROR: " and the message, shows the error box (when one is
+    // installed and dialogs are allowed), then exit(1).
     [[noreturn]] void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Size of the formatting buffer; a message keeps at most kBufferSize - 1 characters.
@@ -29,8 +28,11 @@ private:
 // The log used by every part of the engine; created by the entry point.
 extern std::unique_ptr<LogSink> globalLog;
 
-// Parent of the error message box: the demo's window once it is open.
-extern SDL_Window* errorBoxOwner;
+// Shows a fatal error's text to a user who may not be watching standard error;
+// none by default (a tool's errors go to standard error only). The platform
+// layer's box is installed by the engine's entry point (platform/error_box.h).
+using ErrorBox = void (*)(const char* message);
+extern ErrorBox errorBox;
 
 // True when a modal box may be shown: a display exists and BRASK_NO_DIALOGS is not 1.
 bool dialogsAllowed();

@@ -6,7 +6,7 @@
 
 #include "platform/window.h"
 #include "sync/debug_player.h"
-#include "sync/track_editor.h"
+#include "track/track_editor.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "editor/live_reload.h"
 #include "platform/window.h"
 #include "sync/debug_player.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
-#include "sync/track_text.h"
+#include "track/track.h"
+#include "track/track_editor.h"
+#include "track/track_text.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "editor/grid_layout.h"
 #include "editor/picture_view.h"
 #include "platform/window_overlay.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
+#include "track/track.h"
+#include "track/track_editor.h"
 
 class DebugPlayer;
 class EditorConsole;

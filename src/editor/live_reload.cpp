@@ -1,8 +1,8 @@
 #include "editor/live_reload.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -16,19 +16,54 @@
 #include "render/texture.h"
 #include "sync/debug_player.h"
 
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The end of the digits from `at` (at itself when there are none).
+size_t skipDigits(const std::string& text, size_t at)
+{
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at;
+}
+
+// Where "N:LINE(" or "N:LINE:" starts in `line` at the start or after a blank,
+// with N's end in `numberEnd`; npos when there is no such reference.
+size_t findSourceReference(const std::string& line, size_t& numberEnd)
+{
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(line[at - 1])))
+            continue;
+        numberEnd = skipDigits(line, at);
+        if (numberEnd == at || numberEnd >= line.size() || line[numberEnd] != ':')
+            continue;
+        const size_t lineEnd = skipDigits(line, numberEnd + 1);
+        if (lineEnd > numberEnd + 1 && lineEnd < line.size() && (line[lineEnd] == '(' || line[lineEnd] == ':'))
+            return at;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
 std::string nameShaderSources(const std::string& messages, const std::vector<std::string>& sources)
 {
     // Mesa writes "N:LINE(COLUMN): ", others "ERROR: N:LINE: "; N is the source string.
-    static const std::regex reference(R"((^|\s)(\d+):(\d+)([(:]))");
     std::string out;
     std::istringstream lines(messages);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, reference)) {
-            const size_t index = std::stoul(match[2].str());
+        size_t numberEnd = 0;
+        const size_t number = findSourceReference(line, numberEnd);
+        if (number != std::string::npos) {
+            // A number too long to be an index names no source.
+            const std::string digits = line.substr(number, numberEnd - number);
+            const size_t index = digits.size() > 9 ? sources.size() : std::stoul(digits);
             if (index < sources.size())
-                line = match.prefix().str() + match[1].str() + sources[index] + ":" + match[3].str() +
-                    match[4].str() + match.suffix().str();
+                line.replace(number, numberEnd - number, sources[index]);
         }
         if (!line.empty())
             out += line + "\n";

@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "export/audio_feed.h"
+#include "export/container.h"
 #include "export/encoder.h"
 #include "export/frame_accumulator.h"
 #include "export/frame_reader.h"
@@ -50,12 +51,6 @@ constexpr int kGraceSeconds = 3;
 constexpr int kAacPriming = 1024;
 constexpr int kMaxSupersampling = 4;
 constexpr int kMaxRenders = 64;
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 std::string formatted(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* pattern, ...)
@@ -107,18 +102,16 @@ std::vector<std::string> encoderArguments(const std::string& path, const std::st
         args.insert(args.end(), {"-c:a", "pcm_s16le"});
     else
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-    if (endsWith(path, ".mp4")) {
-        if (video.codec->mp4Tag)
-            args.insert(args.end(), {"-tag:v", video.codec->mp4Tag});
-        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
-    } else {
-        // Matroska has no room for the AAC encoder's priming before the first
-        // picture: the sound is given from `skipped` (the priming's length) on,
-        // that much later, so both streams start at 0 and stay together.
-        if (skipped > 0)
-            args.insert(args.end(), {"-af", "asetpts=PTS+" + std::to_string(skipped) + "/SR/TB"});
-        args.insert(args.end(), {"-f", "matroska"});
-    }
+    const ExportContainer* container = exportContainerNamed(path);
+    if (container->ending == ".mp4" && video.codec->mp4Tag)
+        args.insert(args.end(), {"-tag:v", video.codec->mp4Tag});
+    // Matroska has no room for the AAC encoder's priming before the first
+    // picture: the sound is given from `skipped` (the priming's length) on,
+    // that much later, so both streams start at 0 and stay together.
+    if (container->ending == ".mkv" && skipped > 0)
+        args.insert(args.end(), {"-af", "asetpts=PTS+" + std::to_string(skipped) + "/SR/TB"});
+    for (const std::string& option : container->muxerArguments())
+        args.push_back(option);
     args.push_back(temporary);
     return args;
 }
@@ -261,15 +254,11 @@ Export::Export(Window& window, FixedStepPlayer& player, std::string path)
 {
     const std::string& p = this->path;
     std::error_code ec;
-    if (endsWith(p, "/") || fs::is_directory(p, ec))
-        kind = PICTURES;
-    else if (endsWith(p, ".mp4") || endsWith(p, ".mkv"))
-        kind = VIDEO;
-    else if (endsWith(p, ".wav"))
-        kind = SOUND;
-    else
-        throw ExportError(formatted(
-            "Can't export to %s: the name must end in .mp4, .mkv, .wav or /, or name a directory", p.c_str()));
+    const ExportContainer* container = exportContainerFor(p);
+    if (!container)
+        throw ExportError(formatted("Can't export to %s: the name must end in %s, or name a directory", p.c_str(),
+                                    exportContainerEndings().c_str()));
+    kind = container->kind;
 
     // Pictures and sound alone are written by the engine itself; video needs ffmpeg.
     for (const char* program : {kEncoderProgram, kProbeProgram}) {
@@ -367,7 +356,7 @@ void Export::setVideoEncoding(const std::string& name, int quality, const std::s
                          videoCodecNames(", ").c_str()));
     if (kind != VIDEO)
         return;
-    if (chosen->matroskaOnly && !endsWith(path, ".mkv"))
+    if (chosen->matroskaOnly && exportContainerNamed(path)->ending != ".mkv")
         throw ExportError(formatted("Can't export %s with --codec %s: it is written in Matroska (.mkv) only", path.c_str(),
                          name.c_str()));
     if (quality > chosen->maxCrf)
@@ -503,7 +492,7 @@ int Export::run()
     // encoderArguments); not PCM (lossless codecs), which has none, nor a span
     // too short to give up that much.
     const bool aac = !(codec && codec->losslessSound);
-    const uint64_t skipped = kind == VIDEO && aac && !endsWith(path, ".mp4") &&
+    const uint64_t skipped = kind == VIDEO && aac && exportContainerNamed(path)->ending == ".mkv" &&
             sampleAt(end) - sampleAt(first) > 4 * kAacPriming
         ? kAacPriming
         : 0;

@@ -17,6 +17,7 @@
 #include "host/leak_check.h"
 #include "host/new_project.h"
 #include "host/options.h"
+#include "platform/error_box.h"
 #include "platform/launch_settings.h"
 #include "platform/offscreen.h"
 #include "render/shader_preprocessor.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     pinGLDriverForLeakCheck();
     globalLog.reset();
     globalLog = std::make_unique<LogSink>();
+    installErrorBox();
     globalLog->info("Logger object created.");
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);

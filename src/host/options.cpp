@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "export/container.h"
 #include "export/video_codec.h"
 
 namespace {
@@ -44,16 +45,6 @@ std::optional<T> parseNumber(std::string_view text)
     if (ec != std::errc() || ptr != end || text.empty())
         return std::nullopt;
     return value;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool isVideoFile(std::string_view path)
-{
-    return endsWith(path, ".mp4") || endsWith(path, ".mkv");
 }
 
 // Applies one option; an error text when its value is refused.
@@ -175,21 +166,22 @@ std::string checkTogether(const EngineOptions& o)
             ? "--crf: --codec " + o.codec + " is lossless and has no quality setting"
             : "--crf " + std::to_string(o.crf) + ": --codec " + o.codec + " takes 0 to " +
                 std::to_string(codec->maxCrf);
-    if (codec && codec->matroskaOnly && isVideoFile(o.exportPath) && !endsWith(o.exportPath, ".mkv"))
+    const ExportContainer* named = exportContainerNamed(o.exportPath);
+    if (codec && codec->matroskaOnly && named && named->kind == Export::VIDEO && named->ending != ".mkv")
         return "--codec " + o.codec + ": written in Matroska only, the file must end in .mkv";
     if (!o.exportPath.empty()) {
         const std::string& path = o.exportPath;
         std::error_code ec;
-        const bool existingDirectory = std::filesystem::is_directory(path, ec);
+        std::filesystem::is_directory(path, ec);
         if (ec == std::errc::filename_too_long)
             return "--export '" + shortened(path) + "': the name is too long for the system (" +
                 std::to_string(path.size()) + " bytes): " + ec.message();
-        const bool directory = endsWith(path, "/") || existingDirectory;
-        if (!directory && !isVideoFile(path) && !endsWith(path, ".wav"))
-            return "--export '" + path +
-                "': the name must end in .mp4, .mkv, .wav or / (or name a directory)";
+        const ExportContainer* container = exportContainerFor(path);
+        if (!container)
+            return "--export '" + path + "': the name must end in " + exportContainerEndings() +
+                " (or name a directory)";
         // H.264 in 4:2:0 needs whole chroma samples.
-        if (!directory && isVideoFile(path) && (o.width % 2 != 0 || o.height % 2 != 0))
+        if (container->kind == Export::VIDEO && (o.width % 2 != 0 || o.height % 2 != 0))
             return "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
                 ": video needs an even width and height";
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/error_box.h"
 #include "platform/launch_settings.h"
 #include "core/busy.h"
 #include "core/exit_hooks.h"

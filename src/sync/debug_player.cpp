@@ -22,11 +22,11 @@
 #include "fsys/user_dirs.h"
 #include "platform/window.h"
 #include "platform/window_overlay.h"
-#include "sync/data.h"
+#include "track/data.h"
 #include "sync/playable_demo.h"
-#include "sync/recovery.h"
-#include "sync/track_editor.h"
-#include "sync/track_text.h"
+#include "track/recovery.h"
+#include "track/track_editor.h"
+#include "track/track_text.h"
 
 namespace {
 

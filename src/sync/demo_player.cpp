@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "platform/window.h"
 #include "platform/window_overlay.h"
-#include "sync/data.h"
+#include "track/data.h"
 
 DemoPlayer::DemoPlayer(Window& win)
     : window(win)

@@ -7,7 +7,7 @@
 
 #include "core/parameter_map.h"
 #include "platform/frame_client.h"
-#include "sync/parameter_tracks.h"
+#include "track/parameter_tracks.h"
 
 class Window;
 class PlayableDemo;

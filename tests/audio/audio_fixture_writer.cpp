@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 int main(int argc, char** argv)
 {

@@ -20,8 +20,8 @@
 #include "audio/audio_layer.h"
 #include "core/clock.h"
 #include "audio/decoder.h"
-#include "audio_fixtures.h"
-#include "eventually.h"
+#include "support/audio_fixtures.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -13,10 +13,9 @@
 #include "audio/audio_system.h"
 #include "core/run_mode.h"
 #include "audio/song.h"
-#include "audio_fixtures.h"
-#include "eventually.h"
-#include "fsys/source.h"
-#include "support/temp_dir.h"
+#include "support/audio_fixtures.h"
+#include "support/eventually.h"
+#include "support/silent_audio_test.h"
 
 namespace {
 
@@ -30,28 +29,19 @@ uint64_t decodingFrame(Song& song)
     return BASS_ChannelGetPosition(song.handle, BASS_POS_BYTE) / AUDIO_FRAME_BYTES;
 }
 
-class SongTest : public ::testing::Test {
+// Tests never make a sound, whatever the machine has.
+class SongTest : public SilentAudioTest {
 protected:
-    // Tests never make a sound, whatever the machine has.
-    static void SetUpTestSuite()
-    {
-        setenv("BRASK_SILENT_AUDIO", "1", 1);
-        initializeSystem();
-    }
-    static void TearDownTestSuite() { cleanupSystem(); }
-
     void SetUp() override
     {
+        SilentAudioTest::SetUp();
         dir.write("music/noise.txt", "This is a text file, not music.\n");
         audio_fixtures::writeSoundFile(dir.str("music/song.wav"), kWavFrames, 44100, 2,
                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         audio_fixtures::writeModule(dir.str("music/song.mod"), 2, 8);
-        fsys::setAssetSource(fsys::SOURCE_DIR, dir.str());
     }
-    void TearDown() override { fsys::setAssetSource(fsys::SOURCE_DIR, ""); }
 
     static constexpr long kWavFrames = 3 * 44100 + 7;
-    TempDir dir;
 };
 
 } // namespace

@@ -24,7 +24,7 @@
 #include "fsys/source.h"
 #include "render/image_decoder.h"
 #include "render/obj_loader.h"
-#include "sync/track.h"
+#include "track/track.h"
 
 namespace fs = std::filesystem;
 

@@ -33,8 +33,8 @@
 #include "render/texture.h"
 #include "support/temp_dir.h"
 #include "sync/debug_player.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
+#include "track/track.h"
+#include "track/track_editor.h"
 
 namespace {
 
@@ -142,6 +142,10 @@ TEST(NameShaderSources, SourceNumbersBecomeFileNames)
          "ERROR: shaders/include/common.glsl:7: 'z' : undeclared identifier\n"},
         {"5:3(1): error: a source nobody listed\n", "5:3(1): error: a source nobody listed\n"},
         {"error: linking failed\n", "error: linking failed\n"},
+        // Only a number at the start or after a blank, followed by ":LINE(" or ":LINE:".
+        {"in 0:4: x\n", "in shaders/post.glsl:4: x\n"},
+        {"v10:4: x 1:2 3:y\n", "v10:4: x 1:2 3:y\n"},
+        {"99999999999999999999999:1: x\n", "99999999999999999999999:1: x\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nameShaderSources(c.messages, sources), c.named);

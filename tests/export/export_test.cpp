@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_system.h"
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "export/export.h"
-#include "fsys/source.h"
 #include "platform/offscreen.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
@@ -25,10 +23,10 @@
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "render/texture.h"
-#include "support/temp_dir.h"
-#include "sync/data.h"
+#include "support/silent_audio_test.h"
+#include "track/data.h"
 #include "sync/fixed_step_player.h"
-#include "sync/track.h"
+#include "track/track.h"
 
 namespace {
 
@@ -138,27 +136,22 @@ long firstLoudSample(const std::string& file)
     return -1;
 }
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public SilentAudioTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BRASK_SILENT_AUDIO", "1", 1);
         offscreen::request();
-        initializeSystem();
+        SilentAudioTest::SetUpTestSuite();
     }
-    static void TearDownTestSuite() { cleanupSystem(); }
 
     void SetUp() override
     {
+        SilentAudioTest::SetUp();
         // Track files are read relative to the working directory.
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        enterDirectory();
         std::filesystem::create_directories("data/sync");
         writeClickSong(dir.str("click.wav"));
         writeFlashTrack("data/sync/trak_flash.track");
-        fsys::setAssetSource(fsys::SOURCE_DIR, dir.str());
         window = std::make_unique<Window>(settings);
         song = std::make_unique<Song>("click.wav", kBpm, Song::SONG_STREAM, kRowsPerBeat);
         demo = std::make_unique<FlashDemo>(*window, *song, assets);
@@ -169,8 +162,7 @@ protected:
         demo.reset();
         song.reset();
         window.reset();
-        fsys::setAssetSource(fsys::SOURCE_DIR, "");
-        ASSERT_EQ(chdir(oldDir.c_str()), 0);
+        SilentAudioTest::TearDown();
     }
 
     // Exports frames [first, end) (end -1: all) of the timeline from `from` to `to`.
@@ -184,8 +176,6 @@ protected:
         return job.run();
     }
 
-    TempDir dir;
-    std::string oldDir;
     Settings settings = Settings(kWidth, kHeight, false, false, "brask export test");
     MaterialStore materials;
     TextureStore textures;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/error_box.h"
 #include "platform/launch_settings.h"
 #include "core/log.h"
 #include "platform/window.h"

@@ -1,6 +1,6 @@
-// Shared set-up of the pipeline, material and scene tests: a GL context, an asset
-// directory with an echoing shader preprocessor, shaders built from text and
-// one-colour textures, plus the shader texts the tests draw with.
+// Shared set-up of the shader, pipeline, material and scene tests: a GL context,
+// an asset directory with a shader preprocessor script, shaders built from text
+// and one-colour textures, plus the shader texts the tests draw with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -113,13 +113,22 @@ inline const char* const kBareShader = "#ifdef VERTEX\n"
 
 using Rgba = std::vector<uint8_t>;
 
-class SceneGL : public ::testing::Test {
+// A square GL context with a vertex array bound, and a temporary asset directory
+// whose shader preprocessor (scripts/preprocessor.tcl) is the given script. Every
+// test starts with a preprocessor of its own asset directory.
+class AssetsGL : public ::testing::Test {
 protected:
+    AssetsGL(int size, const char* preprocessor)
+        : gl(size, size)
+        , preprocessor(preprocessor)
+    {
+    }
+
     static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
 
     void SetUp() override
     {
-        dir.write("scripts/preprocessor.tcl", kEchoPreprocessor);
+        dir.write("scripts/preprocessor.tcl", preprocessor);
         fsys::setAssetSource(fsys::SOURCE_DIR, dir.str());
         glGenVertexArrays(1, &vao);
         glBindVertexArray(vao);
@@ -130,6 +139,29 @@ protected:
         glDeleteVertexArrays(1, &vao);
         destroySharedPreprocessor();
         fsys::setAssetSource(fsys::SOURCE_DIR, "");
+    }
+
+    // RGBA of pixel (x, y), counted from the bottom left.
+    Rgba pixel(int x, int y) const
+    {
+        const std::vector<uint8_t> all = gl.readPixels();
+        const size_t at = (static_cast<size_t>(y) * gl.width() + x) * 4;
+        return {all.begin() + at, all.begin() + at + 4};
+    }
+
+    GLContext gl;
+    TempDir dir;
+    GLuint vao = 0;
+
+private:
+    const char* preprocessor;
+};
+
+class SceneGL : public AssetsGL {
+protected:
+    SceneGL()
+        : AssetsGL(64, kEchoPreprocessor)
+    {
     }
 
     // Loads shaders/<name>.glsl with `text` into the map.
@@ -157,19 +189,8 @@ protected:
         return textures.back().get();
     }
 
-    // RGBA of pixel (x, y), counted from the bottom left.
-    Rgba pixel(int x, int y) const
-    {
-        const std::vector<uint8_t> all = gl.readPixels();
-        const size_t at = (static_cast<size_t>(y) * gl.width() + x) * 4;
-        return {all.begin() + at, all.begin() + at + 4};
-    }
-
-    GLContext gl{64, 64};
-    TempDir dir;
     ShaderMap shaders;
     std::vector<std::unique_ptr<Texture>> textures;
-    GLuint vao = 0;
 };
 
 // Counts glUseProgram calls by standing in for the loader's entry point.

@@ -4,8 +4,7 @@
 #include "host/app.h"
 #include "render/shader_preprocessor.h"
 #include "render/shader.h"
-#include "support/gl_context.h"
-#include "support/temp_dir.h"
+#include "scene_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ namespace {
 
 // process_shader returns the file's text, read through the engine's own path
 // helper, and logs the path it was given.
-const char* const kEchoPreprocessor = R"tcl(
+const char* const kLoggingPreprocessor = R"tcl(
 proc process_shader {path} {
     loginfo "process_shader: $path"
     set f [open [buildDataPath $path] r]
@@ -58,30 +57,19 @@ const char* const kUnlinkable =
     "#ifdef VERTEX\nvoid helper() {}\n#endif\n"
     "#ifdef FRAGMENT\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n#endif\n";
 
-class ShaderTest : public ::testing::Test {
+class ShaderTest : public scene_fixture::AssetsGL {
 protected:
+    ShaderTest()
+        : AssetsGL(32, kLoggingPreprocessor)
+    {
+    }
+
     static void SetUpTestSuite()
     {
-        Tcl_FindExecutable(nullptr);
+        AssetsGL::SetUpTestSuite();
         // Mesa skips compiling a stage it finds in its disk cache, and then has no
         // warnings to report: every compile here must be a real one.
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    }
-
-    void SetUp() override
-    {
-        dir.write("scripts/preprocessor.tcl", kEchoPreprocessor);
-        fsys::setAssetSource(fsys::SOURCE_DIR, dir.str());
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-    }
-
-    void TearDown() override
-    {
-        glDeleteVertexArrays(1, &vao);
-        // Every test starts with a preprocessor of its own asset directory.
-        destroySharedPreprocessor();
-        fsys::setAssetSource(fsys::SOURCE_DIR, "");
     }
 
     // Writes a shader file whose last-write time is clearly newer than before.
@@ -102,14 +90,8 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         program.use();
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        const std::vector<uint8_t> pixels = gl.readPixels();
-        const size_t middle = (static_cast<size_t>(gl.height() / 2) * gl.width() + gl.width() / 2) * 4;
-        return {pixels.begin() + middle, pixels.begin() + middle + 4};
+        return pixel(gl.width() / 2, gl.height() / 2);
     }
-
-    GLContext gl{32, 32};
-    TempDir dir;
-    GLuint vao = 0;
 };
 
 const std::vector<uint8_t> kRed{255, 0, 0, 255};

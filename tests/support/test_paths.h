@@ -5,6 +5,8 @@
 
 const char* braskSourceDir();
 const char* braskBinaryDir();
+// The track tool built with the engine.
+const char* braskTracktool();
 // LeakSanitizer's options for the test programs, naming tests/lsan.supp: a literal,
 // since the sanitizer asks for it before anything is initialised.
 const char* braskLeakCheckOptions();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +19,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "audio/audio_system.h"
-#include "audio/eventually.h" // of the tests
+#include "support/audio_fixtures.h"
+#include "support/eventually.h"
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "fsys/source.h"
@@ -31,13 +30,13 @@
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "render/texture.h"
-#include "support/temp_dir.h"
+#include "support/silent_audio_test.h"
 #include "sync/debug_player.h"
 #include "core/parameter_map.h"
 #include "platform/window_overlay.h"
 #include "sync/release_player.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
+#include "track/track.h"
+#include "track/track_editor.h"
 
 namespace {
 
@@ -51,19 +50,6 @@ void sleepMs(int ms)
 }
 
 // Silence of the given length as a 16-bit stereo WAV file.
-void writeSilence(const std::string& path, double seconds)
-{
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const std::vector<short> frames(static_cast<size_t>(seconds * 44100) * 2, 0);
-    sf_write_short(file, frames.data(), static_cast<sf_count_t>(frames.size()));
-    sf_close(file);
-}
-
 void writeTrack(const std::string& path, std::vector<SyncKey> keys)
 {
     const SyncTrack track{path, std::move(keys)};
@@ -128,26 +114,16 @@ public:
     }
 };
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public SilentAudioTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BRASK_SILENT_AUDIO", "1", 1);
-        initializeSystem();
-    }
-    static void TearDownTestSuite() { cleanupSystem(); }
-
     void SetUp() override
     {
+        SilentAudioTest::SetUp();
         // Track files are read relative to the working directory.
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        enterDirectory();
         std::filesystem::create_directories("data/sync");
-        writeSilence(dir.str("short.wav"), 0.3);
-        writeSilence(dir.str("long.wav"), 6.0);
-        fsys::setAssetSource(fsys::SOURCE_DIR, dir.str());
+        audio_fixtures::writeSilence(dir.str("short.wav"), 0.3);
+        audio_fixtures::writeSilence(dir.str("long.wav"), 6.0);
         window = std::make_unique<Window>(settings);
         song = std::make_unique<Song>("long.wav", 120, Song::SONG_STREAM, 8);
         demo = std::make_unique<RecordingDemo>(*window, *song, assets.store);
@@ -158,8 +134,7 @@ protected:
         demo.reset();
         song.reset();
         window.reset();
-        fsys::setAssetSource(fsys::SOURCE_DIR, "");
-        ASSERT_EQ(chdir(oldDir.c_str()), 0);
+        SilentAudioTest::TearDown();
     }
 
     // Pumps (at most `seconds`) until `seen` holds; answers whether it did.
@@ -175,9 +150,7 @@ protected:
         return seen();
     }
 
-    TempDir dir;
     EmptyAssets assets;
-    std::string oldDir;
     Settings settings = Settings(160, 120, false, false, "brask player test");
     std::unique_ptr<Window> window;
     std::unique_ptr<Song> song;

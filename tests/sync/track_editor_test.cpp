@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fsys/replace_file.h"
-#include "sync/recovery.h"
+#include "track/recovery.h"
 #include "support/temp_dir.h"
-#include "sync/track.h"
-#include "sync/track_editor.h"
-#include "sync/track_text.h"
+#include "track/track.h"
+#include "track/track_editor.h"
+#include "track/track_text.h"
 
 namespace {
 

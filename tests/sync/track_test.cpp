@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "sync/data.h"
-#include "sync/track.h"
+#include "track/data.h"
+#include "track/track.h"
 
 namespace {
 

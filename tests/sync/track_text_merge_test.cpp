@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "support/test_paths.h"
-#include "sync/recovery.h"
-#include "sync/track.h"
-#include "sync/track_text.h"
+#include "track/recovery.h"
+#include "track/track.h"
+#include "track/track_text.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "sync/track.h"
-#include "sync/track_text.h"
+#include "support/test_paths.h"
+#include "track/track.h"
+#include "track/track_text.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string readAll(const std::string& path)
 
 int runTool(const std::string& arguments, const std::string& errPath)
 {
-    const std::string command = std::string(TRACKTOOL_EXE) + " " + arguments + " 2>" + errPath;
+    const std::string command = std::string(braskTracktool()) + " " + arguments + " 2>" + errPath;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -12,9 +12,9 @@
 #include "core/log.h"
 #include "fsys/read_file.h"
 #include "fsys/replace_file.h"
-#include "sync/recovery.h"
-#include "sync/track.h"
-#include "sync/track_text.h"
+#include "track/recovery.h"
+#include "track/track.h"
+#include "track/track_text.h"
 
 namespace {
 

@@ -10,6 +10,8 @@ namespace audio_fixtures {
 // so a decoder's output shows which source frame it came from.
 void writeSoundFile(const std::string& path, long frames, int rate, int channels, int format);
 float rampValue(long frame, long frames);
+// A 44.1 kHz stereo WAV file of `seconds` of silence.
+void writeSilence(const std::string& path, double seconds);
 
 // A four-channel ProTracker module ("M.K."): `orders` entries of one pattern
 // that plays `rows` rows (a pattern break ends it) at speed 6, tempo 125, so

@@ -1,7 +1,7 @@
-#include "sync/parameter_tracks.h"
+#include "track/parameter_tracks.h"
 
-#include "sync/data.h"
-#include "sync/track.h"
+#include "track/data.h"
+#include "track/track.h"
 
 void ParameterTracks::evaluate(ParameterMap& map, SyncSource* source, double row)
 {

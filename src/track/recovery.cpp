@@ -1,4 +1,4 @@
-#include "sync/recovery.h"
+#include "track/recovery.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sync/track_text.h"
+#include "track/track_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 #include <sndfile.h>
 
@@ -32,6 +32,20 @@ void writeSoundFile(const std::string& path, long frames, int rate, int channels
                 block[i * channels + c] = rampValue(start + i, frames);
         sf_writef_float(file, block.data(), count);
     }
+    sf_close(file);
+}
+
+void writeSilence(const std::string& path, double seconds)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    const std::vector<short> samples(static_cast<size_t>(seconds * 44100) * 2, 0);
+    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
 }
 

@@ -1,4 +1,4 @@
-#include "sync/track_editor.h"
+#include "track/track_editor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "fsys/replace_file.h"
-#include "sync/recovery.h"
-#include "sync/track_text.h"
+#include "track/recovery.h"
+#include "track/track_text.h"
 
 namespace {
 

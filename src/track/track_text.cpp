@@ -1,4 +1,4 @@
-#include "sync/track_text.h"
+#include "track/track_text.h"
 
 #include <algorithm>
 #include <charconv>

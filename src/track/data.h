@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sync/track.h"
+#include "track/track.h"
 
 struct SyncTrackList {
     // In creation order; each track keeps its address while the list grows.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/track.h"
+#include "track/track.h"
 
 struct EditorTrack {
     std::string name;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/track.h"
+#include "track/track.h"
 
 // The first line of every recovery file.
 constexpr const char* kRecoveryMarker = "# brask recovery file";

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/track.h"
+#include "track/track.h"
 
 struct TrackText {
     std::vector<SyncKey> keys;

@@ -1,4 +1,4 @@
-#include "sync/data.h"
+#include "track/data.h"
 
 #include <new>
 

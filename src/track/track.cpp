@@ -1,4 +1,4 @@
-#include "sync/track.h"
+#include "track/track.h"
 
 #include <climits>
 #include <cmath>
