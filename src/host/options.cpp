@@ -171,8 +171,9 @@ std::string checkTogether(const EngineOptions& o)
         return "--codec " + o.codec + ": written in Matroska only, the file must end in .mkv";
     if (!o.exportPath.empty()) {
         const std::string& path = o.exportPath;
+        // Only whether the system can take the name matters here.
         std::error_code ec;
-        std::filesystem::is_directory(path, ec);
+        static_cast<void>(std::filesystem::is_directory(path, ec));
         if (ec == std::errc::filename_too_long)
             return "--export '" + shortened(path) + "': the name is too long for the system (" +
                 std::to_string(path.size()) + " bytes): " + ec.message();
