@@ -6,15 +6,19 @@
 #       renders N segments side by side on this machine and joins them into
 #       FILE (.mp4 or .mkv); engine options such as --size, --fps, --from, --to
 #       apply to every segment.
+#   tools/export.sh --slurm [--partition P] [--segments N] [--shared DIR] FILE [ENGINE OPTIONS...]
+#       the same as jobs of a Slurm cluster: the sound, an array of N segments
+#       (default 4) and the join once all are done; follows them until the join
+#       ends or a task fails. DIR (default FILE.segments) must be seen by every
+#       node; running the same command again renders only what is missing.
 #   tools/export.sh --join FILE AUDIO.wav SEGMENT.mkv...
-#       only joins segments rendered elsewhere (e.g. by a cluster's jobs, see
-#       the README) with the sound exported once as AUDIO.wav.
+#       only joins segments rendered elsewhere with the sound exported once.
 set -eu
 cd "$(dirname "$0")/.."
 BRASK=${BRASK:-./build/brask}
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -42,9 +46,16 @@ join() {
     *.mkv) format="-f matroska" ;;
     *) echo "export.sh: $out: the name must end in .mp4 or .mkv" >&2; rm -f "$list"; exit 2 ;;
   esac
+  # The sound as the engine writes it beside these pictures: PCM beside the
+  # lossless ffv1, AAC otherwise; H.265 in MP4 as the sample entry players expect.
+  codec=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name \
+    -of default=noprint_wrappers=1:nokey=1 "$1")
+  sound="-c:a aac -b:a 192k"
+  [ "$codec" != ffv1 ] || sound="-c:a pcm_s16le"
+  case $codec:$out in hevc:*.mp4) format="$format -tag:v hvc1" ;; esac
   # shellcheck disable=SC2086
   if ! ffmpeg -hide_banner -nostdin -loglevel error -y -f concat -safe 0 -i "$list" -i "$audio" \
-      -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k $format "$out.part"; then
+      -map 0:v -map 1:a -c:v copy $sound $format "$out.part"; then
     rm -rf "$list" "$pictures" "$out.part"
     echo "export.sh: joining the segments into $out failed" >&2
     exit 1
@@ -61,6 +72,11 @@ case $1 in
     join "$@"
     echo "Joined $(($# - 2)) segments into $1" >&2
     exit 0 ;;
+  --slurm)
+    shift
+    . tools/export_slurm.sh
+    slurm_export "$@"
+    exit $? ;;
   --jobs)
     [ $# -ge 3 ] || usage
     jobs=$2; out=$3; shift 3 ;;

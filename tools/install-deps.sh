@@ -13,6 +13,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
   xvfb xauth xdotool x11-utils mesa-utils libgl1-mesa-dri libglx-mesa0
   imagemagick python3
+  slurm-wlm munge
 "
 
 missing=""

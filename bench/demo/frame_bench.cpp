@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "audio/audio_system.h"
 #include "audio/song.h"
 #include "demo/effects.h"
+#include "demo/script_demo.h"
+#include "host/script_handles.h"
 #include "demo/test_demo.h"
 #include "host/app.h"
 #include "render/shader_preprocessor.h"
@@ -369,8 +372,17 @@ double median(std::vector<double> v)
 // What a run measures: everything, start-up alone, or start-up and the passes.
 enum class Mode { All, Startup, Passes };
 
+// One row of the frame figures: a demo drawing effect `effect` of its own.
+struct MeasuredEffect {
+    std::string label;
+    DemoBase* demo;
+    int effect;
+};
+
 void run(Clock::time_point processStart, Window& window, Song& song, Mode mode);
-void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int));
+void measureFrames(const std::vector<MeasuredEffect>& rows, ParameterMap (*frameParams)(int, int));
+// The script-declared demo beside the built-in one: rows of the same pictures.
+std::vector<MeasuredEffect> scriptDemoRows(ScriptDemo& script, Scene& matelija, Tcl_Interp* interp);
 void writeShots(TestDemo& demo, ParameterMap (*frameParams)(int, int), int width, int height,
                 const std::string& directory);
 void profilePasses(TestDemo& demo, ShaderMap& shaders, ParameterMap (*frameParams)(int, int));
@@ -483,23 +495,42 @@ void run(Clock::time_point processStart, Window& window, Song& song, Mode mode)
     glFinish();
     hookGl();
 
-    if (mode == Mode::All)
-        measureFrames(*demo, frameParams);
+    if (mode == Mode::All) {
+        std::vector<MeasuredEffect> rows;
+        for (int e = 0; e < kEffectCount; ++e)
+            rows.push_back({std::to_string(e), demo.get(), e});
+        // The script-declared demo: built-in effect 2 declared in the script (the
+        // same picture), and the same with a callback of 20 script commands.
+        Tcl_Interp* interp = Tcl_CreateInterp();
+        Brask_Init(interp);
+        ScriptDemo script(window, song, assets);
+        script.getSceneMap()["matelija"] = &matelija;
+        for (const MeasuredEffect& row : scriptDemoRows(script, matelija, interp))
+            rows.push_back(row);
+        for (int i = 0; i < 2; ++i)
+            for (int e = 0; e < script.getEffectCount(); ++e)
+                script.render(0.0f, frameParams(e, i));
+        measureFrames(rows, frameParams);
+        script_handles::withdraw(&script);
+        script_handles::withdraw(&matelija);
+        Tcl_DeleteInterp(interp);
+    }
     if (const char* shots = std::getenv("BRASK_BENCH_SHOTS"))
         writeShots(*demo, frameParams, width, height, shots);
     profilePasses(*demo, shaders, frameParams);
 }
 
 // Per effect: median frame time, engine CPU outside GL, GL calls and allocations per frame.
-void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
+void measureFrames(const std::vector<MeasuredEffect>& rows, ParameterMap (*frameParams)(int, int))
 {
     const int frames = 15;
     // The last column adds up every thread's CPU time, the renderer's workers too.
-    std::printf("%-8s %12s %16s %14s %10s %12s %14s\n", "effect", "median ms", "engine CPU ms",
+    std::printf("%-14s %12s %16s %14s %10s %12s %14s\n", "effect", "median ms", "engine CPU ms",
                 "GL thread ms", "GL calls", "allocations", "frame CPU ms");
     std::vector<std::string> breakdowns;
     std::vector<double> hookCosts;
-    for (int e = 0; e < kEffectCount; ++e) {
+    for (const MeasuredEffect& row : rows) {
+        const int e = row.effect;
         std::vector<double> total, engine, inGl, frameCpu;
         long long calls = 0;
         size_t frameAllocations = 0;
@@ -516,7 +547,7 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
             const double p0 = processSeconds();
             const double c0 = threadSeconds();
             // Moved in: the copy a player makes of its map is the player's cost, not the frame's.
-            demo.render(0.0f, std::move(params));
+            row.demo->render(0.0f, std::move(params));
             const double cpu = threadSeconds() - c0;
             frameAllocations = allocationCount() - allocationsBefore;
             glFinish();
@@ -526,7 +557,7 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
             inGl.push_back(glSeconds - glCalls * hook.inside);
             calls = glCalls;
         }
-        std::printf("%-8d %12.2f %16.3f %14.2f %10lld %12zu %14.2f\n", e, median(total) * 1e3,
+        std::printf("%-14s %12.2f %16.3f %14.2f %10lld %12zu %14.2f\n", row.label.c_str(), median(total) * 1e3,
                     median(engine) * 1e3, median(inGl) * 1e3, calls, frameAllocations,
                     median(frameCpu) * 1e3);
         // The last frame's calls by entry point, most first.
@@ -536,7 +567,7 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
                 used.push_back(entry);
         std::sort(used.begin(), used.end(),
                   [](const EntryPoint& a, const EntryPoint& b) { return a.calls > b.calls; });
-        std::string line = "GL calls of effect " + std::to_string(e) + ":";
+        std::string line = "GL calls of effect " + row.label + ":";
         for (const EntryPoint& entry : used)
             line += " " + std::string(entry.name) + " " + std::to_string(entry.calls);
         breakdowns.push_back(line);
@@ -545,6 +576,65 @@ void measureFrames(TestDemo& demo, ParameterMap (*frameParams)(int, int))
         std::printf("%s\n", line.c_str());
     std::printf("timing hooks: %.2f us per GL call, taken out of the engine and GL figures\n",
                 median(hookCosts) * 1e6);
+}
+
+// The handle text the binding makes for `address` of SWIG type `type` ("_p_Scene").
+std::string handleText(const void* address, const char* type)
+{
+    unsigned char bytes[sizeof(void*)];
+    std::memcpy(bytes, &address, sizeof bytes);
+    std::string text = "_";
+    char digits[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text + type;
+}
+
+std::vector<MeasuredEffect> scriptDemoRows(ScriptDemo& script, Scene& matelija, Tcl_Interp* interp)
+{
+    const int declared = script.addSceneEffect("matelija", "sky_direction {-1 0 0} "
+                                                            "sky_color {1 0.33597749 0.11707562} "
+                                                            "sky_dark {0.01 0.01 0.01} smoke 8 "
+                                                            "lut colorlut_saturate");
+    const int withCallback = script.addSceneEffect("matelija", "sky_direction {-1 0 0} "
+                                                                "sky_color {1 0.33597749 0.11707562} "
+                                                                "sky_dark {0.01 0.01 0.01} smoke 8 "
+                                                                "lut colorlut_saturate");
+    script_handles::expose(&script, "_p_ScriptDemo");
+    script_handles::expose(&matelija, "_p_Scene");
+    Tcl_SetVar(interp, "demo", handleText(&script, "_p_ScriptDemo").c_str(), TCL_GLOBAL_ONLY);
+    Tcl_SetVar(interp, "scene", handleText(&matelija, "_p_Scene").c_str(), TCL_GLOBAL_ONLY);
+    // Twenty commands: parameters read, sums, a turn, a light and a camera moved.
+    const std::string setup = R"(
+        proc twenty {params} {
+            set t [getParamValue $params p_time]
+            set r [getParamValue $params p_rotation]
+            set a [expr {$t * 0.5}]
+            set b [expr {sin($a) * 2.0}]
+            set c [expr {cos($a) * 2.0}]
+            setInstanceTurn $::scene _empty.emit $a
+            setLightPosition $::scene 1 18 6 10
+            setCameraLookAt $::scene 0 6 2.2 12 -2 1.2 0
+            set d [getParamValue $params cam_in]
+            set e [expr {$d + $b}]
+            set f [expr {$e * $c}]
+            set g [getParamValue $params camy]
+            set h [expr {$g + $r}]
+            setParamValue $params p_unused $h
+            set i [llength $params]
+            incr i
+            set j [string length $params]
+            set k [expr {$i + $j}]
+            set l [expr {$k * 2}]
+            return $l
+        }
+        ScriptDemo_setCallback $demo )" + std::to_string(withCallback) + " twenty
+";
+    if (Tcl_Eval(interp, setup.c_str()) != TCL_OK)
+        std::fprintf(stderr, "callback set-up failed: %s\n", Tcl_GetStringResult(interp));
+    return {{"script 2", &script, declared}, {"script 2 + cb", &script, withCallback}};
 }
 
 // One picture per effect (at the frame after the 15 measured) and one with the

@@ -4,7 +4,10 @@
 // the medians are printed with their ratio. Readback and encoding hidden behind
 // rendering give a ratio near 1.
 //
-//   export_bench [FROM TO [RUNS [WIDTHxHEIGHT [FPS]]]]   (default 10 12 3 1280x720 30)
+//   export_bench [FROM TO [RUNS [WIDTHxHEIGHT [FPS [ENGINE OPTIONS...]]]]]   (default 10 12 3 1280x720 30)
+//
+// Engine options after those (e.g. --ssaa 2, --subframes 4) apply to both;
+// bench/export/quality_bench.sh compares them.
 #include <SDL.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/tcl_error.h"
@@ -62,9 +66,11 @@ int main(int argc, char** argv)
     const std::string size = argc > 4 ? argv[4] : "1280x720";
     const std::string fps = argc > 5 ? argv[5] : "30";
     const std::string output = (std::filesystem::temp_directory_path() / "brask-export-bench.mp4").string();
-    const char* args[] = {"export_bench", "--export", output.c_str(), "--from", from.c_str(), "--to",
-                          to.c_str(),     "--size",   size.c_str(),   "--fps",  fps.c_str()};
-    const CommandLine line = parseCommandLine(static_cast<int>(std::size(args)), args);
+    std::vector<const char*> args = {"export_bench", "--export", output.c_str(), "--from", from.c_str(), "--to",
+                                     to.c_str(),     "--size",   size.c_str(),   "--fps",  fps.c_str()};
+    for (int i = 6; i < argc; ++i)
+        args.push_back(argv[i]);
+    const CommandLine line = parseCommandLine(static_cast<int>(args.size()), args.data());
     if (!line.error.empty()) {
         std::fprintf(stderr, "export_bench: %s\n", line.error.c_str());
         return 2;

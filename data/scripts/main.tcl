@@ -89,8 +89,11 @@ if {$exporting} {
 }
 initializeSystem
 if {$exporting} {
-    # Nobody to ask: the picture size comes from the command line.
-    set window [new_Window [new_Settings $engineOptions(width) $engineOptions(height) 0 0 "Echoes of the Titans"]]
+    # Nobody to ask: the picture size comes from the command line; with
+    # supersampling the demo renders at that many times the size each way.
+    set ssaa $engineOptions(ssaa)
+    set window [new_Window [new_Settings [expr {$engineOptions(width) * $ssaa}] \
+        [expr {$engineOptions(height) * $ssaa}] 0 0 "Echoes of the Titans"]]
 } else {
     set window [new_Window [inquireLaunchSettings "Echoes of the Titans"]]
 }
@@ -104,6 +107,14 @@ if {$exporting} {
         lassign [split $engineOptions(frames) :] first end
         Export_setFrames $export $first $end
     }
+    if {$engineOptions(segment) ne ""} {
+        lassign [split $engineOptions(segment) /] index count
+        Export_setSegment $export $index $count
+    }
+    Export_setSupersampling $export $ssaa
+    Export_setMotionBlur $export $engineOptions(subframes) $engineOptions(shutter)
+    Export_setVideoEncoding $export $engineOptions(codec) \
+        [expr {$engineOptions(crf) eq "" ? -1 : $engineOptions(crf)}] $engineOptions(pixfmt)
 } elseif {[debugModeEnabled]} {
     # brask --edit: the authoring player (music time, transport keys), with the
     # sync editor, the HUD and live reload.

@@ -27,6 +27,8 @@ struct EffectInput {
     ShaderMap* shaders = nullptr;
     SceneMap_t* scenes = nullptr;
     GLState* state = nullptr; // the frame's GL state cache; null outside a frame
+    // What a script-declared effect was declared with; null for the built-in ones.
+    const void* context = nullptr;
 };
 
 // The shadow map as the post-shading work sees it.

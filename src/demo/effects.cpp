@@ -86,6 +86,31 @@ void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::
     pipeline.state = nullptr;
 }
 
+void drawSceneGraph(Scene* scene, ParameterMap& parameters, EffectInput input)
+{
+    scene->resetGraph();
+    scene->pipeline.state = input.state;
+    scene->render(scene->pipeline, parameters);
+    scene->pipeline.state = nullptr;
+}
+
+void useGeometryShader(ParameterMap& parameters, EffectInput input)
+{
+    Shader* geometry = input.shaders->get("geometry");
+    if (input.state)
+        geometry->use(*input.state);
+    else
+        geometry->use();
+    geometry->setParameters(parameters);
+}
+
+void placeCamera(ParameterMap& parameters, EffectInput input, Scene* scene, EffectOutput* output)
+{
+    selectSceneCamera(parameters, scene);
+    applyCameraSync(parameters, scene);
+    setupShadowCamera(input, scene, output);
+}
+
 glm::quat wobbleOrientation(float a)
 {
     // Shortest arc from v = (cos a, 1, -sin a) onto the vertical u; v.u is 1, so s is 2.
@@ -98,38 +123,12 @@ glm::quat wobbleOrientation(float a)
 
 namespace {
 
-void drawSceneGraph(Scene* scene, ParameterMap& parameters, EffectInput input)
-{
-    scene->resetGraph();
-    scene->pipeline.state = input.state;
-    scene->render(scene->pipeline, parameters);
-    scene->pipeline.state = nullptr;
-}
-
-// Makes "geometry" current with the frame's parameters, as the scene's draw expects.
-void useGeometryShader(ParameterMap& parameters, EffectInput input)
-{
-    Shader* geometry = input.shaders->get("geometry");
-    if (input.state)
-        geometry->use(*input.state);
-    else
-        geometry->use();
-    geometry->setParameters(parameters);
-}
-
 // Assets every effect relies on being there, even where it does not draw them.
 void requireCommonAssets(EffectInput input)
 {
     input.meshes->get("quad");
     input.meshes->get("titans4b");
     input.shaders->get("shading");
-}
-
-void placeCamera(ParameterMap& parameters, EffectInput input, Scene* scene, EffectOutput* output)
-{
-    selectSceneCamera(parameters, scene);
-    applyCameraSync(parameters, scene);
-    setupShadowCamera(input, scene, output);
 }
 
 } // namespace
@@ -224,10 +223,15 @@ std::span<const char* const> effectParameters(int index)
 
 int effectIndexFor(float effect)
 {
+    return effectIndexFor(effect, kEffectCount);
+}
+
+int effectIndexFor(float effect, int count)
+{
     const int index = truncateToInt(effect);
-    if (index < 0 || index >= kEffectCount) {
+    if (index < 0 || index >= count) {
         globalLog->debug("Clamping invalid effect index %d", index);
-        return index < 0 ? 0 : kEffectCount - 1;
+        return index < 0 ? 0 : count - 1;
     }
     return index;
 }

@@ -21,6 +21,13 @@ void applyLightSync(ParameterMap& parameters, Scene* scene);
 // The sky gradient behind the scene, drawn without writing depth.
 void drawSkybox(Scene* scene, EffectInput input, glm::vec3 lightDirection, glm::vec3 lightColor,
                 glm::vec3 darkColor);
+// Draws the scene's instances with its own pipeline and the frame's state cache.
+void drawSceneGraph(Scene* scene, ParameterMap& parameters, EffectInput input);
+// Makes "geometry" current with the frame's parameters, as the scene's draw expects.
+void useGeometryShader(ParameterMap& parameters, EffectInput input);
+// Selects the camera, applies the camera sync offsets and, in a shadow pass,
+// turns the camera into the light's.
+void placeCamera(ParameterMap& parameters, EffectInput input, Scene* scene, EffectOutput* output);
 // The tilt of "_ukkeli" for angle `a`: w 1, x sin(a)/2, y 0, z cos(a)/2, not normalised.
 glm::quat wobbleOrientation(float a);
 
@@ -40,3 +47,5 @@ std::span<const char* const> effectParameters(int index);
 // are not numbers or leave the 32-bit range count as below 0; below 0 gives 0 and
 // past the table the last effect, with a debug message naming the index.
 int effectIndexFor(float effect);
+// The same for a table of `count` effects (at least one).
+int effectIndexFor(float effect, int count);

@@ -1,8 +1,8 @@
-// Bloom, the final composite to the screen and the overlays of TestDemo.
+// Bloom, the final composite to the screen and the overlays of the frame.
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "demo/test_demo.h"
+#include "demo/frame_passes.h"
 #include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/shader.h"
@@ -43,10 +43,17 @@ bool laterBloomPassesRepeat(const FBO& scratchTarget)
 
 } // namespace
 
-void TestDemo::postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget)
+void FramePasses::postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget,
+                              bool withBloom)
 {
     forgetStateOutsideFrame();
     Mesh* quad = meshes.get("quad");
+    if (!withBloom) {
+        bloomTarget->bindFramebuffer(glState);
+        glClear(GL_COLOR_BUFFER_BIT);
+        composite(parameters, colorTarget, bloomTarget, *quad);
+        return;
+    }
     const int iterations = laterBloomPassesRepeat(*scratchTarget) ? 1 : kBloomIterations;
 
     // Only the scratch target's attachment 0 is read back: the horizontal passes
@@ -74,18 +81,23 @@ void TestDemo::postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scra
         quad->drawWith(GL_TRIANGLES, glState);
     }
 
+    composite(parameters, colorTarget, bloomTarget, *quad);
+}
+
+void FramePasses::composite(ParameterMap& parameters, FBO* colorTarget, FBO* bloomTarget, Mesh& quad)
+{
     glState.bindFramebuffer(0);
     Shader* post = shaders.get("post");
     post->use(glState);
     post->setParameters(parameters);
     bindSource(glState, post, 0, colorTarget, "colorbuffer");
     bindSource(glState, post, 1, bloomTarget, "bloombuffer");
-    quad->drawWith(GL_TRIANGLES, glState);
+    quad.drawWith(GL_TRIANGLES, glState);
 
     glState.enable(GL_DEPTH_TEST);
 }
 
-void TestDemo::drawOverlays(ParameterMap& parameters)
+void FramePasses::drawOverlays(ParameterMap& parameters, std::span<const char* const> pictures)
 {
     Shader* overlay = shaders.get("overlay");
     const float alpha = parameters["p_overlay_alpha"];
@@ -95,14 +107,14 @@ void TestDemo::drawOverlays(ParameterMap& parameters)
         overlay->setFloat(alphaLocation, alpha);
     }
     // Exact comparisons: in-between values of a fading track show nothing.
-    static const char* const pictures[] = {"logo", "credits", "greets"};
-    for (int id = 1; id <= 3; ++id)
+    const int count = static_cast<int>(pictures.size());
+    for (int id = 1; id <= count; ++id)
         if (parameters["overlay_id"] == static_cast<float>(id))
             drawOverlay(*textures.get(pictures[id - 1]), glm::vec2(1.0f), "overlay", glm::vec2(0.0f));
 }
 
-void TestDemo::drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName,
-                           glm::vec2 position)
+void FramePasses::drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName,
+                              glm::vec2 position)
 {
     forgetStateOutsideFrame();
     Shader* shader = shaders.get(shaderName);

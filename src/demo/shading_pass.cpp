@@ -1,12 +1,13 @@
-// The deferred shading pass of TestDemo: the geometry buffer, the shadow map
+// The deferred shading pass of the frame: the geometry buffer, the shadow map
 // and the colour lookup become the lit image in colorBuffer.
 #include <epoxy/gl.h>
 
-#include "demo/test_demo.h"
+#include "demo/frame_passes.h"
 #include "render/gl_state.h"
 #include "render/mesh.h"
 #include "render/pipeline.h"
 #include "render/shader.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void shadeSplitByDepth(GLState& state, ShadingTarget& target, Shader& shading, S
 
 } // namespace
 
-void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters,
+void FramePasses::shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters,
                            FBO* shadowTarget, const glm::mat4* lightTransform)
 {
     forgetStateOutsideFrame();
@@ -63,7 +64,7 @@ void TestDemo::shadingPass(Camera* camera, std::vector<Light>* lights, Parameter
     }
     shadowTarget->bindTexture(0, GL_TEXTURE5, glState);
     shader->setSampler("shadowbuffer", 5);
-    saturateLut->bindWith(GL_TEXTURE7, glState);
+    colorLookup->bindWith(GL_TEXTURE7, glState);
     shader->setSampler("colorLUT", 7);
 
     shader->setMat4(shader->getUniformLocation("shadowTransform"), *lightTransform);

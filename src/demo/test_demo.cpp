@@ -4,26 +4,11 @@
 
 #include "demo/effects.h"
 #include "demo/shadow_pass.h"
-#include "core/settings.h"
 #include "render/asset_store.h"
 #include "render/mesh.h"
 #include "render/scene.h"
 #include "render/shader.h"
 #include "render/shader_preprocessor.h"
-
-namespace {
-
-std::unique_ptr<FBO> makeTarget(int width, int height, std::initializer_list<FBOFormat> formats)
-{
-    std::vector<FBOFormat> list(formats);
-    for (FBOFormat& f : list) {
-        f.width = width;
-        f.height = height;
-    }
-    return std::make_unique<FBO>(width, height, list.data(), static_cast<int>(list.size()));
-}
-
-} // namespace
 
 TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
     : DemoBase(window, song, assets)
@@ -35,19 +20,7 @@ TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    const int w = activeSettings.width;
-    const int h = activeSettings.height;
-    geometryBuffer = makeTarget(w, h,
-                                {{GL_R11F_G11F_B10F, GL_RGBA, GL_UNSIGNED_INT, 0, 0},
-                                 {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0},
-                                 {GL_RGB16F, GL_RGB, GL_UNSIGNED_INT, 0, 0},
-                                 {GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT, 0, 0},
-                                 {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0}});
-    shadowBuffer = makeTarget(kShadowMapSize, kShadowMapSize,
-                              {{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0}});
-    colorBuffer = makeTarget(w, h, {{GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT, 0, 0}});
-    bloomBuffer = makeTarget(w, h, {{GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT, 0, 0}});
-    shadingTarget = std::make_unique<ShadingTarget>(*colorBuffer, *geometryBuffer);
+    passes = std::make_unique<FramePasses>(meshes, textures, shaders);
 
     meshes.add(std::make_unique<TetraMesh>(), "tetra");
     meshes.add(std::make_unique<QuadMesh>(), "quad");
@@ -65,29 +38,19 @@ TestDemo::TestDemo(Window& window, Song& song, AssetStore& assets)
     colorLuts["colorlut"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut.png");
     colorLuts["colorlut_saturate"] = std::make_unique<Texture3D>(32, false, GL_RGBA, "colorlut_saturate.png");
     saturateLut = colorLuts.at("colorlut_saturate").get();
-    shadingPipeline = std::make_unique<Pipeline>();
-
-    defaultLights.emplace_back(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f), 1.0f, 75.0f, 0.0f, false,
-                               false);
-    defaultCamera.lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+    passes->setColorLookup(saturateLut);
 }
 
 TestDemo::~TestDemo()
 {
     // The next shader load starts a fresh preprocessor.
     destroySharedPreprocessor();
-    shadingTarget.reset();
-    geometryBuffer.reset();
-    shadowBuffer.reset();
-    colorBuffer.reset();
-    bloomBuffer.reset();
+    passes.reset();
     colorLutImage.reset();
     saturateLut = nullptr;
     colorLuts.clear();
-    shadingPipeline.reset();
     testMaterial.reset();
     testInstances.clear();
-    defaultLights.clear();
 }
 
 void TestDemo::update(Window&, float) { }
@@ -97,16 +60,10 @@ void TestDemo::reloadAssets()
     shaders.reloadShaders(false);
 }
 
-void TestDemo::forgetStateOutsideFrame()
-{
-    if (!inFrame)
-        glState.invalidate();
-}
-
 void TestDemo::render(float, ParameterMap incoming)
 {
-    glState.invalidate();
-    inFrame = true;
+    passes->beginFrame();
+    GLState& glState = passes->state();
     // Every name the frame reads is added to its copy before the step that reads
     // it, from entries kept between frames: reading allocates nothing.
     ParameterMap& params = frameParameters.begin(incoming);
@@ -131,67 +88,18 @@ void TestDemo::render(float, ParameterMap incoming)
     }
     frameParameters.add(effectParameters(index));
 
-    EffectInput input;
-    input.target = geometryBuffer.get();
-    input.lightIndex = -1;
-    input.meshes = &meshes;
-    input.textures = &textures;
-    input.shaders = &shaders;
-    input.scenes = &sceneMap;
-    input.state = &glState;
-    EffectOutput cameraOutput;
-    EffectOutput shadowOutput;
-
-    geometryBuffer->bindFramebuffer(glState);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    effect(params, input, &cameraOutput);
-
-    // Taken before a shadow pass moves the scene's camera to a light.
-    Camera cameraCopy;
-    Camera* shadingCamera = nullptr;
-    if (cameraOutput.scene != nullptr) {
-        cameraCopy = cameraOutput.scene->camera;
-        shadingCamera = &cameraCopy;
-    }
-
-    lastShadowPassCount = 0;
-    if (cameraOutput.lights != nullptr) {
-        // Indexed: effect calls may refresh the list, never resize it.
-        for (size_t i = 0; i < cameraOutput.lights->size(); ++i) {
-            if (!castsShadow((*cameraOutput.lights)[i]))
-                continue;
-            input.target = shadowBuffer.get();
-            input.lightIndex = static_cast<int>(i);
-            shadowBuffer->bind(glState);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            effect(params, input, &shadowOutput);
-            ++lastShadowPassCount;
-        }
-        geometryBuffer->bind(glState);
-    }
-    lastShadowTransform = shadowOutput.lightTransform;
-
-    shadingPass(shadingCamera, cameraOutput.lights, params, shadowBuffer.get(), &shadowOutput.lightTransform);
-
-    if (cameraOutput.postShading) {
-        input.target = colorBuffer.get();
-        input.lightIndex = -1;
-        ShadowMapData shadow;
-        shadow.transform = &shadowOutput.lightTransform;
-        shadow.texture = {shadowBuffer.get(), 0};
-        cameraOutput.postShading(params, input, shadow, {geometryBuffer.get(), 4});
-    }
-
-    postProcess(params, colorBuffer.get(), geometryBuffer.get(), bloomBuffer.get());
+    passes->drawScene(effect, nullptr, params, sceneMap);
+    passes->postProcess(params, passes->color(), passes->geometry(), passes->bloom());
     // What drawOverlays reads, added after the passes above set their "p_" uniforms.
     static constexpr const char* overlayParameters[] = {"p_overlay_alpha", "overlay_id"};
     frameParameters.add(overlayParameters);
-    drawOverlays(params);
+    static constexpr const char* pictures[] = {"logo", "credits", "greets"};
+    passes->drawOverlays(params, pictures);
 
     if (movedLightScene != nullptr)
         movedLightScene->lights.front() = keptLight;
     frameParameters.end();
-    inFrame = false;
+    passes->endFrame();
 }
 
 DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets)

@@ -12,6 +12,7 @@
 #include "demo/demo_base.h"
 #include "demo/effect.h"
 #include "demo/frame_parameters.h"
+#include "demo/frame_passes.h"
 #include "demo/shading_target.h"
 #include "render/camera.h"
 #include "render/framebuffer.h"
@@ -40,52 +41,43 @@ public:
     // is left bound with a copy of the geometry buffer's depth attached, so that
     // what draws next (the smoke) is depth-tested against the scene.
     void shadingPass(Camera* camera, std::vector<Light>* lights, ParameterMap& parameters, FBO* shadowTarget,
-                     const glm::mat4* lightTransform);
+                     const glm::mat4* lightTransform)
+    {
+        passes->shadingPass(camera, lights, parameters, shadowTarget, lightTransform);
+    }
     // Blurs the lit image into the bloom target and composites both to the screen.
-    void postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget);
+    void postProcess(ParameterMap& parameters, FBO* colorTarget, FBO* scratchTarget, FBO* bloomTarget)
+    {
+        passes->postProcess(parameters, colorTarget, scratchTarget, bloomTarget);
+    }
     // Blends a picture over the screen with the named shader.
-    void drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName, glm::vec2 position);
+    void drawOverlay(Texture& texture, glm::vec2 scale, const std::string& shaderName, glm::vec2 position)
+    {
+        passes->drawOverlay(texture, scale, shaderName, position);
+    }
 
     // The render targets, for tests and tools that inspect a frame.
-    FBO* getGeometryBuffer() const { return geometryBuffer.get(); }
-    FBO* getShadowBuffer() const { return shadowBuffer.get(); }
-    FBO* getColorBuffer() const { return colorBuffer.get(); }
-    FBO* getBloomBuffer() const { return bloomBuffer.get(); }
-    ShadingTarget* getShadingTarget() const { return shadingTarget.get(); }
+    FBO* getGeometryBuffer() const { return passes->geometry(); }
+    FBO* getShadowBuffer() const { return passes->shadow(); }
+    FBO* getColorBuffer() const { return passes->color(); }
+    FBO* getBloomBuffer() const { return passes->bloom(); }
+    ShadingTarget* getShadingTarget() const { return passes->shading(); }
 
     // The shadow transform the last frame's shading received (identity without shadow pass).
-    const glm::mat4& getLastShadowTransform() const { return lastShadowTransform; }
+    const glm::mat4& getLastShadowTransform() const { return passes->lastShadowTransform(); }
     // How many shadow passes the last frame ran.
-    int getLastShadowPassCount() const { return lastShadowPassCount; }
+    int getLastShadowPassCount() const { return passes->lastShadowPassCount(); }
 
 private:
-    void drawOverlays(ParameterMap& parameters);
-    // The passes above may be called on their own, after GL state changed behind the cache.
-    void forgetStateOutsideFrame();
-
-    std::unique_ptr<FBO> geometryBuffer;
-    std::unique_ptr<FBO> shadowBuffer;
-    std::unique_ptr<FBO> colorBuffer;
-    std::unique_ptr<FBO> bloomBuffer;
-    // colorBuffer with a copy of geometryBuffer's depth, for the shading pass.
-    std::unique_ptr<ShadingTarget> shadingTarget;
-    std::vector<Light> defaultLights;
-    Camera defaultCamera;
+    // The targets and passes of the frame.
+    std::unique_ptr<FramePasses> passes;
     std::vector<Instance> testInstances; // kept, never drawn
     std::unique_ptr<Material> testMaterial;
     std::unique_ptr<Texture> colorLutImage; // kept, never sampled
     std::map<std::string, std::unique_ptr<Texture3D>> colorLuts;
     Texture3D* saturateLut = nullptr; // in colorLuts
-    std::unique_ptr<Pipeline> shadingPipeline;
-    // What the frame has set in the GL; forgotten when a frame starts, as whatever
-    // ran between frames (the editor's overlay, a readback) may have changed it.
-    GLState glState;
-    bool inFrame = false;
     // The frame's parameters, in entries kept from frame to frame.
     FrameParameters frameParameters;
-
-    glm::mat4 lastShadowTransform{1.0f};
-    int lastShadowPassCount = 0;
 };
 
 // The script's way to make the demo; the caller owns it.

@@ -3,6 +3,7 @@
 
 %{
 #include "editor/editor_commands.h"
+#include "editor/view_commands.h"
 %}
 // The extended method below is emitted with the DebugPlayer class, earlier in
 // the wrapper than this file's header block.
@@ -36,3 +37,8 @@ bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
 bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
 std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
+std::string syncEditorView(DebugPlayer& player, std::string& commandError);
+void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError);
+bool scriptReloadPending(DebugPlayer& player, std::string& commandError);
+void scriptReloadReport(DebugPlayer& player, const std::string& path, const std::string& message,
+                        std::string& commandError);

@@ -80,15 +80,46 @@ bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError)
     return editor && editor->dirty();
 }
 
-std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError)
+namespace {
+
+LiveReload* liveReloadOf(DebugPlayer& player, std::string& commandError)
 {
     auto* overlay = dynamic_cast<EditorOverlay*>(player.getWindow().getOverlay());
     if (!overlay) {
         commandError = "the player has no sync editor: call DebugPlayer_connectSyncEditor first";
-        return "";
+        return nullptr;
     }
+    return &overlay->liveReload();
+}
+
+} // namespace
+
+void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError)
+{
+    if (LiveReload* reload = liveReloadOf(player, commandError))
+        reload->watchScript(path);
+}
+
+bool scriptReloadPending(DebugPlayer& player, std::string& commandError)
+{
+    LiveReload* reload = liveReloadOf(player, commandError);
+    return reload && reload->takeScriptChange();
+}
+
+void scriptReloadReport(DebugPlayer& player, const std::string& path, const std::string& message,
+                        std::string& commandError)
+{
+    if (LiveReload* reload = liveReloadOf(player, commandError))
+        reload->reportScriptError(path, message);
+}
+
+std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError)
+{
+    LiveReload* reload = liveReloadOf(player, commandError);
+    if (!reload)
+        return "";
     std::string text;
-    for (const auto& [file, message] : overlay->liveReload().errors())
+    for (const auto& [file, message] : reload->errors())
         text += file + ": " + message + (message.ends_with("\n") ? "" : "\n");
     return text;
 }

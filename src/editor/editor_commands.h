@@ -24,3 +24,12 @@ bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
 // The live reload errors on screen, one "file: message" block per failed file;
 // empty when there are none.
 std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
+
+// Reload of the scripts in authoring mode: the script that runs the frame loop
+// watches its own files, asks each frame whether one changed, and reports an
+// error of its rebuild (with file and line) to the panel of reload errors; an
+// empty message clears the scripts' errors.
+void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError);
+bool scriptReloadPending(DebugPlayer& player, std::string& commandError);
+void scriptReloadReport(DebugPlayer& player, const std::string& path, const std::string& message,
+                        std::string& commandError);

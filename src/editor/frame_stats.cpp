@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -50,4 +52,23 @@ double FrameStats::framesPerSecond() const
 double FrameStats::cpuMilliseconds() const
 {
     return frames ? std::accumulate(cpu.begin(), cpu.begin() + frames, 0.0) / double(frames) : 0.0;
+}
+
+float roundedGraphCeiling(float milliseconds)
+{
+    if (!(milliseconds > 5.0f))
+        return 5.0f;
+    float decade = std::pow(10.0f, std::floor(std::log10(milliseconds)));
+    for (;;) {
+        for (const float step : {1.0f, 2.0f, 5.0f})
+            if (step * decade >= milliseconds)
+                return step * decade;
+        decade *= 10.0f;
+    }
+}
+
+float FrameStats::graphCeilingMilliseconds() const
+{
+    const float slowest = frames ? *std::max_element(wall.begin(), wall.begin() + frames) : 0.0f;
+    return roundedGraphCeiling(slowest);
 }

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 
+// `milliseconds` rounded up to 1, 2 or 5 times a power of ten, at least 5.
+float roundedGraphCeiling(float milliseconds);
+
 class FrameStats {
 public:
     static constexpr size_t kFrames = 120;
@@ -22,6 +25,9 @@ public:
     double framesPerSecond() const;
     // Mean CPU milliseconds per frame over the recorded frames.
     double cpuMilliseconds() const;
+    // The top of the frame-time graph: the slowest recorded frame rounded up to
+    // 1, 2 or 5 times a power of ten, at least 5 ms, so the graph scales to its data.
+    float graphCeilingMilliseconds() const;
 
 private:
     std::array<float, kFrames> wall{}; // ring buffers, next at `head`

@@ -1,8 +1,10 @@
 #include "editor/live_reload.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "demo/demo_base.h"
 #include "fsys/source.h"
@@ -59,6 +61,10 @@ void LiveReload::update()
         for (auto it = range.first; it != range.second; ++it)
             targets.push_back(it->second);
         for (const Target& target : targets) {
+            if (target.kind == Kind::Script) {
+                scriptChanged = true;
+                continue;
+            }
             reload(target, path);
             includesMayHaveChanged |= target.kind == Kind::Shader;
         }
@@ -89,6 +95,8 @@ void LiveReload::rewatch()
         for (const auto& [name, path] : assets->meshes.assetPaths())
             add(fsys::buildDataPath(path), Kind::Mesh, name);
     }
+    for (const std::string& script : scripts)
+        add(script, Kind::Script, script);
     const std::string base = std::string(DemoPlayer::kSyncBase) + "_";
     for (const std::string& path : player.trackFilePaths())
         add(path, Kind::Track,
@@ -123,6 +131,8 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
     case Kind::Track:
         player.reloadTrackFile(target.name, error);
         break;
+    case Kind::Script:
+        break;
     }
     if (error.empty()) {
         failures.erase(key);
@@ -131,4 +141,30 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
         failures[key] = error;
         globalLog->warning("Reload of %s failed: %s", changedPath.c_str(), error.c_str());
     }
+}
+
+void LiveReload::watchScript(const std::string& path)
+{
+    if (std::find(scripts.begin(), scripts.end(), path) != scripts.end())
+        return;
+    scripts.push_back(path);
+    watched.emplace(path, Target{Kind::Script, path});
+    watcher.watch(path);
+}
+
+bool LiveReload::takeScriptChange()
+{
+    return std::exchange(scriptChanged, false);
+}
+
+void LiveReload::reportScriptError(const std::string& path, const std::string& message)
+{
+    if (message.empty()) {
+        for (const std::string& key : scriptFailures)
+            failures.erase(key);
+        scriptFailures.clear();
+        return;
+    }
+    failures[path] = message;
+    scriptFailures.push_back(path);
 }

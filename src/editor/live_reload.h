@@ -24,8 +24,16 @@ public:
     // Number of files watched.
     size_t watchedFiles() const { return watched.size(); }
 
+    // Scripts: a change to a watched script is only noted; the script that runs
+    // the frame loop takes the note and builds its demo again.
+    void watchScript(const std::string& path);
+    // Whether a watched script changed since the last call.
+    bool takeScriptChange();
+    // Shows a script's error (message empty: clears every script error).
+    void reportScriptError(const std::string& path, const std::string& message);
+
 private:
-    enum class Kind { Shader, Texture, Mesh, Track };
+    enum class Kind { Shader, Texture, Mesh, Track, Script };
     struct Target {
         Kind kind;
         std::string name; // shader base name, texture or mesh name, parameter name
@@ -40,6 +48,9 @@ private:
     std::multimap<std::string, Target> watched; // path on disk -> what reads it
     size_t knownParameters = 0;
     std::map<std::string, std::string> failures;
+    std::vector<std::string> scripts;
+    std::vector<std::string> scriptFailures; // keys of failures that are scripts'
+    bool scriptChanged = false;
 };
 
 // The compiler's messages with source string numbers ("0:12(3): error: ...")

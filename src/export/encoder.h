@@ -55,3 +55,7 @@ bool writeAll(int fd, const void* data, size_t size);
 // The full path of `program` on PATH (on Windows also `program`.exe), or empty
 // when it is not there.
 std::string findOnPath(const std::string& program);
+
+// What `program` (found on PATH) writes on its standard output when run with
+// `arguments`, its errors discarded; empty when it cannot be run.
+std::string programOutput(const std::string& program, const std::vector<std::string>& arguments);

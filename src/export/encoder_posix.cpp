@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -180,4 +181,32 @@ bool Encoder::finish(int& exitStatus)
     else if (WIFSIGNALED(status))
         exitStatus = 128 + WTERMSIG(status);
     return exitStatus == 0;
+}
+
+std::string programOutput(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const std::string executable = findOnPath(program);
+    if (executable.empty())
+        return "";
+    // Each word single-quoted for the shell, its own single quotes closed around an escaped one.
+    const auto quote = [](const std::string& word) {
+        std::string text = "'";
+        for (const char c : word)
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return text + "'";
+    };
+    std::string command = quote(executable);
+    for (const std::string& argument : arguments)
+        command += " " + quote(argument);
+    command += " 2>/dev/null </dev/null";
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -267,4 +268,26 @@ bool Encoder::finish(int& exitStatus)
         return false;
     exitStatus = static_cast<int>(code);
     return exitStatus == 0;
+}
+
+std::string programOutput(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const std::string executable = findOnPath(program);
+    if (executable.empty())
+        return "";
+    std::wstring command = quoted(widen(executable));
+    for (const std::string& argument : arguments)
+        command += L" " + quoted(widen(argument));
+    command += L" 2>NUL";
+    // _wpopen hands the line to cmd.exe, which takes off one pair of outer quotes.
+    std::string text;
+    FILE* pipe = _wpopen((L"\"" + command + L"\"").c_str(), L"rb");
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    _pclose(pipe);
+    return text;
 }

@@ -20,10 +20,12 @@
 #include "core/log.h"
 #include "export/audio_feed.h"
 #include "export/encoder.h"
+#include "export/frame_accumulator.h"
 #include "export/frame_reader.h"
 #include "export/interruption.h"
 #include "export/own_output.h"
 #include "export/progress.h"
+#include "export/video_codec.h"
 #include "fsys/system.h"
 #include "platform/window.h"
 #include "sync/fixed_step_player.h"
@@ -37,6 +39,8 @@ namespace {
 // waits for its copy.
 constexpr int kReadbackDepth = 3;
 constexpr int kInterruptedStatus = 130;
+constexpr int kMaxSupersampling = 4;
+constexpr int kMaxRenders = 64;
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
@@ -50,8 +54,16 @@ std::string temporaryPath(Export::Kind kind, const std::string& path)
     return kind == Export::PICTURES ? (fs::path(path) / "audio.wav.part").string() : path + ".part";
 }
 
+// How the pictures of a video are encoded.
+struct VideoSettings {
+    const VideoCodec* codec;
+    const VideoEncoder* encoder;
+    int crf;
+    std::string pixelFormat;
+};
+
 std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& path, int width, int height,
-                                          int fps)
+                                          int fps, const VideoSettings& video)
 {
     std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     if (kind != Export::SOUND) {
@@ -70,12 +82,20 @@ std::vector<std::string> encoderArguments(Export::Kind kind, const std::string& 
     switch (kind) {
     case Export::VIDEO:
         // OpenGL rows run bottom to top.
-        args.insert(args.end(),
-                    {"-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v", "libx264", "-preset", "medium",
-                     "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
-        if (endsWith(path, ".mp4"))
-            args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+        args.insert(args.end(), {"-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v", video.encoder->name});
+        args.insert(args.end(), video.encoder->options.begin(), video.encoder->options.end());
+        if (video.codec->maxCrf >= 0)
+            args.insert(args.end(), {"-crf", std::to_string(video.crf >= 0 ? video.crf : video.codec->defaultCrf)});
+        args.insert(args.end(), {"-pix_fmt", video.pixelFormat});
+        if (video.codec->losslessSound)
+            args.insert(args.end(), {"-c:a", "pcm_s16le"});
         else
+            args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+        if (endsWith(path, ".mp4")) {
+            if (video.codec->mp4Tag)
+                args.insert(args.end(), {"-tag:v", video.codec->mp4Tag});
+            args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+        } else
             args.insert(args.end(), {"-f", "matroska"});
         break;
     case Export::PICTURES:
@@ -144,6 +164,76 @@ void Export::setFrames(int first, int end)
 {
     firstFrame = first < 0 ? 0 : first;
     endFrame = end;
+    segmentCount = 0;
+}
+
+void Export::setSegment(int index, int count)
+{
+    if (count < 1 || index < 0 || index >= count)
+        globalLog->error("Can't export segment %d of %d: segments are numbered 0 to the count less one", index,
+                         count);
+    segmentIndex = index;
+    segmentCount = count;
+}
+
+void Export::setSupersampling(int factor)
+{
+    const int width = window.getSettings().width;
+    const int height = window.getSettings().height;
+    if (factor < 1 || factor > kMaxSupersampling)
+        globalLog->error("Can't export with supersampling %d: it must be 1 to %d", factor, kMaxSupersampling);
+    if (width % factor != 0 || height % factor != 0)
+        globalLog->error("Can't export with supersampling %d: the window (%d x %d) must be %d times the "
+                         "picture's size",
+                         factor, width, height, factor);
+    const std::string problem = renderSizeProblem(width, height, currentGLSizeLimits());
+    if (!problem.empty())
+        globalLog->error("Can't export with supersampling %d: the renders' size %s", factor, problem.c_str());
+    supersampling = factor;
+}
+
+void Export::setMotionBlur(int count, double open)
+{
+    if (count < 1 || count > kMaxRenders || !(open >= 0.0 && open <= 1.0))
+        globalLog->error("Can't export with %d renders per frame and shutter %g: the renders must be 1 to %d, "
+                         "the shutter 0 to 1",
+                         count, open, kMaxRenders);
+    renders = count;
+    shutter = open;
+}
+
+void Export::setVideoEncoding(const std::string& name, int quality, const std::string& format)
+{
+    const VideoCodec* chosen = findVideoCodec(name);
+    if (!chosen)
+        globalLog->error("Can't export with --codec %s: the codecs are %s", name.c_str(),
+                         videoCodecNames(", ").c_str());
+    if (kind != VIDEO)
+        return;
+    if (chosen->matroskaOnly && !endsWith(path, ".mkv"))
+        globalLog->error("Can't export %s with --codec %s: it is written in Matroska (.mkv) only", path.c_str(),
+                         name.c_str());
+    if (quality > chosen->maxCrf)
+        globalLog->error("Can't export with --codec %s --crf %d: its quality runs from 0 to %d", name.c_str(),
+                         quality, chosen->maxCrf);
+    const EncoderChoice choice = chooseEncoder(
+        *chosen, format, [](const std::vector<std::string>& arguments) { return programOutput(kEncoderProgram, arguments); });
+    if (!choice.encoder)
+        globalLog->error("Can't export: %s", choice.error.c_str());
+    codec = chosen;
+    videoEncoder = choice.encoder;
+    crf = quality;
+    pixelFormat = format;
+}
+
+int Export::pictureWidth() const
+{
+    return window.getSettings().width / supersampling;
+}
+
+int Export::pictureHeight() const
+{
+    return window.getSettings().height / supersampling;
 }
 
 std::string Export::finalPath() const
@@ -156,6 +246,14 @@ void Export::frameRange(int& first, int& end)
     if (!player.getCurrentDemo())
         globalLog->error("Can't export: the player has no demo");
     const int total = player.frameCount();
+    if (segmentCount > 0) {
+        first = static_cast<int>(static_cast<int64_t>(total) * segmentIndex / segmentCount);
+        end = static_cast<int>(static_cast<int64_t>(total) * (segmentIndex + 1) / segmentCount);
+        if (first >= end)
+            globalLog->error("Can't export segment %d of %d: the timeline has only %d frames", segmentIndex,
+                             segmentCount, total);
+        return;
+    }
     first = std::min(firstFrame, total);
     end = endFrame < 0 ? total : std::min(endFrame, total);
     if (first >= end)
@@ -163,20 +261,36 @@ void Export::frameRange(int& first, int& end)
                          endFrame < 0 ? total : endFrame, total - 1);
 }
 
-void Export::renderFrame(int frame)
+void Export::renderSubframe(int frame, int render)
 {
-    player.setFrame(frame);
+    player.setSubframe(frame, shutter * render / renders);
     player.updateSyncParams(player.getRow(), *player.getParameterMap());
     player.draw();
+    if (accumulator)
+        accumulator->add(render == 0);
+}
+
+void Export::renderFrame(int frame)
+{
+    for (int render = 0; render < renders; ++render)
+        renderSubframe(frame, render);
+    if (accumulator)
+        accumulator->resolve();
 }
 
 void Export::primeFrameState(int first)
 {
-    // A frame of the demo depends on the one before it (effects draw their sky
-    // with the camera the previous frame's last pass left active). Drawing the
-    // frame before the first one, unseen, makes every exported frame the same
-    // whether it starts a segment or follows its neighbour in a whole run.
-    renderFrame(first - 1);
+    // A frame of the demo depends on the render before it (effects draw their
+    // sky with the camera the previous frame's last pass left active). Drawing
+    // the last render before the first frame, unseen, makes every exported
+    // frame the same whether it starts a segment or follows its neighbour in a
+    // whole run. With supersampling or motion blur the accumulator is made here.
+    if ((supersampling > 1 || renders > 1) && !accumulator) {
+        accumulator = std::make_unique<FrameAccumulator>(pictureWidth(), pictureHeight(), supersampling, renders);
+        if (!accumulator->error().empty())
+            globalLog->error("Can't export: %s", accumulator->error().c_str());
+    }
+    renderSubframe(first - 1, renders - 1);
 }
 
 double Export::renderOnly()
@@ -202,8 +316,8 @@ int Export::run()
     PlayableDemo* demo = player.getCurrentDemo();
     const int total = player.frameCount();
 
-    const int width = window.getSettings().width;
-    const int height = window.getSettings().height;
+    const int width = pictureWidth();
+    const int height = pictureHeight();
     const int fps = player.getFps();
     // The first sample of frame n; the samples of a frame run up to the next one's.
     const int64_t startSample = std::llround(player.getFrom() * kOutputSampleRate);
@@ -219,8 +333,12 @@ int Export::run()
     std::unique_ptr<Encoder> encoder;
     std::unique_ptr<WavWriter> wav;
     if (kind == VIDEO) {
-        encoder = std::make_unique<Encoder>(kEncoderProgram,
-                                            encoderArguments(kind, path, width, height, fps), true, error);
+        // Without a choice, H.264 from libx264, as ever, without asking ffmpeg first.
+        const VideoCodec* h264 = findVideoCodec("h264");
+        const VideoSettings video = codec ? VideoSettings{codec, videoEncoder, crf, pixelFormat}
+                                          : VideoSettings{h264, &h264->encoders.front(), -1, kDefaultPixelFormat};
+        encoder = std::make_unique<Encoder>(kEncoderProgram, encoderArguments(kind, path, width, height, fps, video),
+                                            true, error);
         if (!encoder->running())
             globalLog->error("Can't export: %s", error.c_str());
     } else {
@@ -246,7 +364,10 @@ int Export::run()
         written = end - first;
     } else {
         primeFrameState(first);
-        FrameReader reader(width, height, kReadbackDepth);
+        if (accumulator)
+            globalLog->info("Each frame: %d render%s of %d x %d, averaged in linear light (shutter %g)", renders,
+                            renders == 1 ? "" : "s", width * supersampling, height * supersampling, shutter);
+        FrameReader reader(width, height, kReadbackDepth, accumulator ? accumulator->outputFramebuffer() : 0);
         const FrameReader::Sink sink = [&](const uint8_t* pixels, size_t size) {
             feed.release(sampleAt(first + written + 1));
             if (encoder ? !encoder->writeVideo(pixels, size)

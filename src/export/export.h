@@ -16,6 +16,9 @@
 
 class Window;
 class FixedStepPlayer;
+class FrameAccumulator;
+struct VideoCodec;
+struct VideoEncoder;
 
 class Export {
 public:
@@ -30,6 +33,24 @@ public:
 
     // Only frames [first, end) of the player's timeline; end -1: to its end.
     void setFrames(int first, int end);
+    // Only part `index` of `count` equal parts of the timeline (0 <= index < count):
+    // frames total * index / count to total * (index + 1) / count. Replaces setFrames.
+    void setSegment(int index, int count);
+
+    // Supersampling: the window is `factor` (1 to 4) times the picture's size
+    // each way, and each render is reduced to the picture's size (see
+    // FrameAccumulator). A window whose size is no multiple of the factor, or
+    // one past the GL's limits, is a fatal error here.
+    void setSupersampling(int factor);
+    // Motion blur: each picture the average of `renders` (1 to 64) renders at
+    // song times spread evenly over the first `shutter` (0 to 1) of its frame
+    // interval: frame n's render i shows from + (n + shutter * i / renders) / fps.
+    // One render is the frame's own time, as without motion blur.
+    void setMotionBlur(int renders, double shutter);
+    // The video codec (see video_codec.h; default h264), its quality (the
+    // encoder's -crf; -1: the codec's default) and pixel format (default
+    // yuv420p). A codec or format this ffmpeg cannot write is a fatal error here.
+    void setVideoEncoding(const std::string& codec, int crf, const std::string& pixelFormat);
     // Renders and encodes; 0 when the file is complete, 130 when Ctrl+C stopped
     // it (the file then holds what was rendered and plays). An encoder failure
     // is a fatal error, after the partial output was removed.
@@ -46,7 +67,12 @@ private:
     // The frames run() renders: [first, end) of the player's timeline; fatal when empty.
     void frameRange(int& first, int& end);
     void renderFrame(int frame);
+    // Renders frame `frame`'s render `render` and, with an accumulator, adds it.
+    void renderSubframe(int frame, int render);
     void primeFrameState(int first);
+    // The pictures' size: the window's, divided by the supersampling factor.
+    int pictureWidth() const;
+    int pictureHeight() const;
 
     Window& window;
     FixedStepPlayer& player;
@@ -54,6 +80,17 @@ private:
     Kind kind;
     int firstFrame = 0;
     int endFrame = -1;
+    int segmentIndex = 0;
+    int segmentCount = 0; // 0: no segment, the frames of setFrames
+    int supersampling = 1;
+    int renders = 1;
+    double shutter = 0.5;
+    const VideoCodec* codec = nullptr;
+    const VideoEncoder* videoEncoder = nullptr;
+    int crf = -1;
+    std::string pixelFormat;
+    // Only with supersampling or motion blur; created by run() and renderOnly().
+    std::unique_ptr<FrameAccumulator> accumulator;
 };
 
 // The program that encodes: "ffmpeg", found on PATH.

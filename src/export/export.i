@@ -13,6 +13,10 @@ public:
     Export(Window& window, FixedStepPlayer& player, std::string path);
     ~Export();
     void setFrames(int first, int end);
+    void setSegment(int index, int count);
+    void setSupersampling(int factor);
+    void setMotionBlur(int renders, double shutter);
+    void setVideoEncoding(const std::string& codec, int crf, const std::string& pixelFormat);
     int run();
     double renderOnly();
     Kind getKind() const;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-FrameReader::FrameReader(int width, int height, int depth)
+FrameReader::FrameReader(int width, int height, int depth, GLuint framebuffer)
     : width(width)
     , height(height)
+    , framebuffer(framebuffer)
     , bytes(static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
     , buffers(static_cast<size_t>(std::max(depth, 1)), 0)
 {
@@ -25,11 +26,14 @@ bool FrameReader::capture(const Sink& sink)
 {
     if (inFlight == buffers.size() && !deliverOldest(sink))
         return false;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[next]);
     // Into the bound buffer: returns at once, the copy runs on the GPU's time.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // The demo's next frame finds the default framebuffer bound for reading, as always.
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     next = (next + 1) % buffers.size();
     ++inFlight;

@@ -15,13 +15,14 @@ public:
     // Hands one frame's RGBA bytes (bottom row first) to the caller; false stops the reading.
     using Sink = std::function<bool(const uint8_t* pixels, size_t size)>;
 
-    // Frames of `width` x `height` pixels, `depth` of them in flight (at least 1).
-    FrameReader(int width, int height, int depth = 3);
+    // Frames of `width` x `height` pixels, `depth` of them in flight (at least 1),
+    // read from `framebuffer` (0: the default one).
+    FrameReader(int width, int height, int depth = 3, GLuint framebuffer = 0);
     ~FrameReader();
     FrameReader(const FrameReader&) = delete;
     FrameReader& operator=(const FrameReader&) = delete;
 
-    // Queues the copy of the read framebuffer (the default one). When every
+    // Queues the copy of the framebuffer's picture. When every
     // buffer is busy, first hands the oldest frame to `sink`. False when the sink refused.
     bool capture(const Sink& sink);
     // Hands every frame still in flight to `sink`, oldest first.
@@ -33,6 +34,7 @@ private:
 
     int width;
     int height;
+    GLuint framebuffer;
     size_t bytes;
     std::vector<GLuint> buffers;
     size_t next = 0;     // buffer the next capture fills

@@ -6,6 +6,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -13,13 +14,18 @@
 #include "host/app.h"
 #include "host/host_system.h"
 #include "host/leak_check.h"
+#include "host/new_project.h"
 #include "host/options.h"
+#include "platform/launch_settings.h"
 #include "platform/offscreen.h"
 #include "render/shader_preprocessor.h"
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    // `brask new DIR` writes a project instead of playing one.
+    if (arguments.size() >= 2 && arguments[1] == "new")
+        return runNewCommand(arguments[0], std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     std::vector<const char*> argumentPointers;
     for (const std::string& argument : arguments)
         argumentPointers.push_back(argument.c_str());
@@ -42,9 +48,11 @@ int main(int argc, char** argv)
     globalLog->info("Logger object created.");
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);
-    // An author gets the default window (1280x720) at once, without the launch dialog.
+    // An author gets the default window (1280x720, or --size) at once, without the launch dialog.
     if (!debugModeEnabled())
         installLaunchProvider();
+    else if (line.options.sizeGiven)
+        setDefaultLaunchSize(line.options.width, line.options.height);
     // An export never shows a window: it renders into an offscreen surface,
     // whether or not a display exists.
     if (!line.options.exportPath.empty())

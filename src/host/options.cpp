@@ -8,12 +8,17 @@
 #include <optional>
 #include <string_view>
 
+#include "export/video_codec.h"
+
 namespace {
 
 // Largest accepted picture side and frame rate: far beyond any real export,
 // small enough that sizes and frame numbers never overflow.
 constexpr int kMaxSide = 16384;
 constexpr int kMaxFps = 1000;
+constexpr int kMaxSsaa = 4;
+constexpr int kMaxSubframes = 64;
+constexpr int kMaxSegments = 100000;
 
 template <typename T>
 std::optional<T> parseNumber(std::string_view text)
@@ -61,6 +66,7 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
                 std::to_string(kMaxSide);
         o.width = *w;
         o.height = *h;
+        o.sizeGiven = true;
     } else if (name == "--from" || name == "--to") {
         const auto seconds = parseNumber<double>(value);
         if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0)
@@ -76,6 +82,54 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
             return "--frames " + quoted + ": FIRST:END, frame numbers with 0 <= FIRST < END";
         o.firstFrame = *a;
         o.endFrame = *b;
+    } else if (name == "--segment") {
+        const size_t slash = value.find('/');
+        const auto k =
+            slash == std::string_view::npos ? std::nullopt : parseNumber<int>(value.substr(0, slash));
+        const auto n =
+            slash == std::string_view::npos ? std::nullopt : parseNumber<int>(value.substr(slash + 1));
+        if (!k || !n || *n < 1 || *n > kMaxSegments || *k < 0 || *k >= *n)
+            return "--segment " + quoted + ": K/N, part K of N equal parts of the timeline, 0 <= K < N <= " +
+                std::to_string(kMaxSegments);
+        o.segmentIndex = *k;
+        o.segmentCount = *n;
+    } else if (name == "--ssaa") {
+        const auto n = parseNumber<int>(value);
+        if (!n || *n < 1 || *n > kMaxSsaa)
+            return "--ssaa " + quoted + ": renders per picture side, a whole number from 1 to " +
+                std::to_string(kMaxSsaa);
+        o.ssaa = *n;
+    } else if (name == "--subframes") {
+        const auto n = parseNumber<int>(value);
+        if (!n || *n < 1 || *n > kMaxSubframes)
+            return "--subframes " + quoted + ": renders per frame, a whole number from 1 to " +
+                std::to_string(kMaxSubframes);
+        o.subframes = *n;
+    } else if (name == "--shutter") {
+        const auto open = parseNumber<double>(value);
+        if (!open || !(*open >= 0.0 && *open <= 1.0))
+            return "--shutter " + quoted + ": the part of the frame interval the shutter is open, 0 to 1";
+        o.shutter = *open;
+    } else if (name == "--codec") {
+        if (!findVideoCodec(std::string(value)))
+            return "--codec " + quoted + ": one of " + videoCodecNames(", ");
+        o.codec = value;
+    } else if (name == "--crf") {
+        const auto crf = parseNumber<int>(value);
+        if (!crf || *crf < 0 || *crf > 63)
+            return "--crf " + quoted + ": the encoder's quality, a whole number from 0 (best) to 51 (h264, "
+                                       "h265) or 63 (vp9, av1)";
+        o.crf = *crf;
+    } else if (name == "--pix-fmt") {
+        std::string names;
+        bool known = false;
+        for (const std::string& format : exportPixelFormats()) {
+            names += (names.empty() ? "" : ", ") + format;
+            known = known || value == format;
+        }
+        if (!known)
+            return "--pix-fmt " + quoted + ": one of " + names;
+        o.pixelFormat = value;
     }
     return "";
 }
@@ -85,6 +139,21 @@ std::string checkTogether(const EngineOptions& o)
 {
     if (o.to >= 0.0 && o.to <= o.from)
         return "--to (" + std::to_string(o.to) + ") must be after --from (" + std::to_string(o.from) + ")";
+    if (o.segmentCount > 0 && o.endFrame >= 0)
+        return "--segment and --frames both choose the frames: give one of them";
+    if (static_cast<int64_t>(o.width) * o.ssaa > kMaxSide || static_cast<int64_t>(o.height) * o.ssaa > kMaxSide)
+        return "--ssaa " + std::to_string(o.ssaa) + " at --size " + std::to_string(o.width) + "x" +
+            std::to_string(o.height) + ": the renders (" + std::to_string(o.width * o.ssaa) + "x" +
+            std::to_string(o.height * o.ssaa) + ") pass the largest window, " + std::to_string(kMaxSide) +
+            " pixels a side";
+    const VideoCodec* codec = findVideoCodec(o.codec);
+    if (codec && o.crf > codec->maxCrf)
+        return codec->maxCrf < 0
+            ? "--crf: --codec " + o.codec + " is lossless and has no quality setting"
+            : "--crf " + std::to_string(o.crf) + ": --codec " + o.codec + " takes 0 to " +
+                std::to_string(codec->maxCrf);
+    if (codec && codec->matroskaOnly && isVideoFile(o.exportPath) && !endsWith(o.exportPath, ".mkv"))
+        return "--codec " + o.codec + ": written in Matroska only, the file must end in .mkv";
     if (!o.exportPath.empty()) {
         const std::string& path = o.exportPath;
         const bool directory = endsWith(path, "/") || std::filesystem::is_directory(path);
@@ -125,7 +194,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
         if (name != "--export" && name != "--fps" && name != "--size" && name != "--from" && name != "--to" &&
-            name != "--frames") {
+            name != "--frames" && name != "--segment" && name != "--ssaa" && name != "--subframes" &&
+            name != "--shutter" && name != "--codec" && name != "--crf" && name != "--pix-fmt") {
             line.error = "unknown option " + std::string(arg);
             return line;
         }
@@ -152,8 +222,10 @@ std::string usageText(const std::string& program)
 {
     return "usage: " + program +
         " [OPTIONS] [SCRIPT [ARGS...]]\n"
+        "       " + program + " new DIR\n"
         "\n"
         "Plays the demo (data/scripts/main.tcl), or runs SCRIPT after it.\n"
+        "`new DIR` writes a new project into DIR (a new or empty directory).\n"
         "\n"
         "Options:\n"
         "  --export FILE      render the demo into FILE instead of playing it, offscreen:\n"
@@ -161,10 +233,22 @@ std::string usageText(const std::string& program)
         "                     DIR/ or an existing directory (numbered PNG files 000000.png...\n"
         "                     and audio.wav), FILE.wav (the audio only)\n"
         "  --fps N            frames per second of the export (default 60)\n"
-        "  --size WxH         picture size of the export (default 1920x1080)\n"
+        "  --size WxH         picture size of the export (default 1920x1080),\n"
+        "                     or with --edit of the window (default 1280x720)\n"
         "  --from SECONDS     song time of the first frame (default 0)\n"
         "  --to SECONDS       song time where the export ends (default: the song's end)\n"
         "  --frames A:B       only frames A to B-1 of that timeline (segments for render farms)\n"
+        "  --segment K/N      only part K (0 to N-1) of N equal parts of that timeline\n"
+        "  --ssaa N           supersampling: each frame rendered at N times the size each\n"
+        "                     way (1 to 4, default 1), reduced in linear light\n"
+        "  --subframes K      motion blur: each frame the average in linear light of K\n"
+        "                     renders (1 to 64, default 1) spread over the shutter\n"
+        "  --shutter S        part of the frame interval the shutter is open (0 to 1,\n"
+        "                     default 0.5)\n"
+        "  --codec NAME       video codec: h264 (default), h265, vp9, av1, or ffv1\n"
+        "                     (lossless, .mkv only, sound as PCM)\n"
+        "  --crf N            the encoder's quality, 0 best (default: 18 for h264)\n"
+        "  --pix-fmt NAME     yuv420p (default), yuv444p, yuv420p10le, yuv444p10le\n"
         "  --edit             start in debug mode (debugModeEnabled answers 1)\n"
         "  -h, --help         print this text and exit\n"
         "  --                 end of the engine's options; the rest goes to Tcl\n"
@@ -199,5 +283,14 @@ void publishOptions(Tcl_Interp* interp, const EngineOptions& options)
     set("frames",
         options.endFrame < 0 ? ""
                              : std::to_string(options.firstFrame) + ":" + std::to_string(options.endFrame));
+    set("segment", options.segmentCount == 0 ? ""
+                                              : std::to_string(options.segmentIndex) + "/" +
+                                                  std::to_string(options.segmentCount));
+    set("ssaa", std::to_string(options.ssaa));
+    set("subframes", std::to_string(options.subframes));
+    set("shutter", seconds(options.shutter));
+    set("codec", options.codec);
+    set("crf", options.crf < 0 ? "" : std::to_string(options.crf));
+    set("pixfmt", options.pixelFormat);
     set("edit", options.edit ? "1" : "0");
 }

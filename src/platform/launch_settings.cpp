@@ -4,11 +4,22 @@
 
 LaunchSettingsProvider launchSettingsProvider = nullptr;
 
+namespace {
+int defaultWidth = 1280;
+int defaultHeight = 720;
+} // namespace
+
+void setDefaultLaunchSize(int width, int height)
+{
+    defaultWidth = width;
+    defaultHeight = height;
+}
+
 LaunchSettings defaultLaunchSettings(std::string title)
 {
     LaunchSettings defaults;
-    defaults.width = 1280;
-    defaults.height = 720;
+    defaults.width = defaultWidth;
+    defaults.height = defaultHeight;
     defaults.fullscreen = false;
     defaults.vsync = true;
     defaults.title = std::move(title);

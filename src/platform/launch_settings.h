@@ -17,8 +17,11 @@ using LaunchSettingsProvider = LaunchSettings (*)();
 // Set by the entry point where a dialog can be shown; null otherwise.
 extern LaunchSettingsProvider launchSettingsProvider;
 
-// The answer when nobody is asked: 1280x720 windowed with vsync, accepted.
+// The answer when nobody is asked: 1280x720 (or the size set below) windowed
+// with vsync, accepted.
 LaunchSettings defaultLaunchSettings(std::string title);
+// The size of defaultLaunchSettings from now on (brask --edit --size WxH).
+void setDefaultLaunchSize(int width, int height);
 
 // Asks the provider (and puts `title` in its answer), or answers the defaults when there is none.
 LaunchSettings inquireLaunchSettings(std::string title);

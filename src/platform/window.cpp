@@ -12,6 +12,7 @@
 #include "platform/launch_settings.h"
 #include "platform/offscreen.h"
 #include "core/log.h"
+#include "core/run_mode.h"
 #include "core/startup_times.h"
 #include "platform/window_overlay.h"
 
@@ -116,6 +117,9 @@ void Window::createWindowAndContext()
     Uint32 flags = SDL_WINDOW_OPENGL | offscreen::visibilityFlag();
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN;
+    // An author makes room for the tools beside the picture; the picture keeps its size.
+    else if (debugModeEnabled())
+        flags |= SDL_WINDOW_RESIZABLE;
     sdlWindow.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      settings.width, settings.height, flags));
     if (!sdlWindow)

@@ -16,7 +16,8 @@ public:
     virtual void beginFrame();
     // Draws over the finished frame of the player.
     virtual void drawOverlay();
-    // True while the overlay takes keys for itself (typing into a field), so the
-    // frame loop's own key handling stays out of the way.
+    // True while the overlay takes keys for itself (typing into a field, or all
+    // of them as events), so the frame loop's own key handling, Escape's quit
+    // included, stays out of the way.
     virtual bool wantsKeyboard() const;
 };

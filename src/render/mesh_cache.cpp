@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "fsys/replace_file.h"
 #include "fsys/source.h"
@@ -52,7 +53,12 @@ MeshCache MeshCache::fromEnvironment()
         base = std::string(xdg) + "/brask";
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = std::string(home) + "/.cache/brask";
-    return MeshCache(base.empty() ? std::string() : base + "/meshes");
+    const std::string directory = base.empty() ? std::string() : base + "/meshes";
+    // Files a process killed while it wrote the cache left behind go once per start.
+    static std::once_flag cleaned;
+    if (!directory.empty())
+        std::call_once(cleaned, [&] { fsys::removeStaleTemporaries(directory); });
+    return MeshCache(directory);
 }
 
 std::string MeshCache::pathFor(std::string_view source) const

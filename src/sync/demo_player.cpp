@@ -9,6 +9,7 @@
 #include "sync/playable_demo.h"
 #include "core/log.h"
 #include "platform/window.h"
+#include "platform/window_overlay.h"
 #include "sync/data.h"
 
 DemoPlayer::DemoPlayer(Window& win)
@@ -37,7 +38,10 @@ void DemoPlayer::draw()
 
 void DemoPlayer::update()
 {
-    if (window.keyDown(SDL_SCANCODE_ESCAPE))
+    // Tools over the window that take the keys decide what Escape does (they
+    // ask before unsaved work is dropped).
+    const WindowOverlay* tools = window.getOverlay();
+    if (window.keyDown(SDL_SCANCODE_ESCAPE) && !(tools && tools->wantsKeyboard()))
         window.exitLoop();
     updateUI();
 }

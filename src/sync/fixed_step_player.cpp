@@ -18,6 +18,20 @@ FixedStepPlayer::~FixedStepPlayer() = default;
 void FixedStepPlayer::setFrame(int newFrame)
 {
     frame = newFrame;
+    fraction = 0.0;
+}
+
+void FixedStepPlayer::setSubframe(int newFrame, double newFraction)
+{
+    frame = newFrame;
+    fraction = newFraction;
+}
+
+double FixedStepPlayer::currentTime() const
+{
+    // Frame and fraction added before the division: a render at fraction 0 has
+    // exactly its frame's time, and the same render has the same time in every run.
+    return from + (static_cast<double>(frame) + fraction) / fps;
 }
 
 double FixedStepPlayer::frameTime(int n) const
@@ -40,19 +54,19 @@ double FixedStepPlayer::getRow()
     if (!currentDemo)
         return 0.0;
     const Song& song = currentDemo->getSong();
-    return frameTime(frame) * (song.bpm / 60.0) * song.rows_per_beat;
+    return currentTime() * (song.bpm / 60.0) * song.rows_per_beat;
 }
 
 float FixedStepPlayer::getTime()
 {
-    return static_cast<float>(frameTime(frame));
+    return static_cast<float>(currentTime());
 }
 
 void FixedStepPlayer::updateSyncParams(double row, ParameterMap& parameters)
 {
     DemoPlayer::updateSyncParams(row, parameters);
     if (currentDemo)
-        parameters["p_beat"] = static_cast<float>(frameTime(frame) * (currentDemo->getSong().bpm / 60.0));
+        parameters["p_beat"] = static_cast<float>(currentTime() * (currentDemo->getSong().bpm / 60.0));
 }
 
 void FixedStepPlayer::play()

@@ -13,6 +13,10 @@ public:
 
     // Shows frame `frame` of the timeline from now on.
     void setFrame(int frame);
+    // Shows the moment `fraction` (0 to 1) of the way from frame `frame` to the
+    // next: song time from + (frame + fraction) / fps, for the renders of a
+    // motion-blurred frame. getFrame() answers `frame`.
+    void setSubframe(int frame, double fraction);
     int getFrame() const { return frame; }
     int getFps() const { return fps; }
     double getFrom() const { return from; }
@@ -23,7 +27,7 @@ public:
     // The sync row of the current frame's time; 0 without a demo.
     double getRow();
 
-    // The current frame's song time.
+    // The current frame's song time (its subframe's, after setSubframe).
     float getTime() override;
     // The base evaluation, then p_beat of the frame's time instead of the song's position.
     void updateSyncParams(double row, ParameterMap& parameters) override;
@@ -38,5 +42,9 @@ private:
     int fps;
     double from;
     double to;
+    // Song time of what is shown now: the frame's, plus the subframe's part of a frame.
+    double currentTime() const;
+
     int frame = 0;
+    double fraction = 0.0;
 };

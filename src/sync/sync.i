@@ -71,6 +71,7 @@ public:
     FixedStepPlayer(Window& win, int fps, double from, double to);
     ~FixedStepPlayer();
     void setFrame(int frame);
+    void setSubframe(int frame, double fraction);
     int getFrame() const;
     int getFps() const;
     double getFrom() const;

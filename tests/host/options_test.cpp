@@ -38,8 +38,35 @@ TEST(Options, NoArgumentsPlaysWithDefaults)
     EXPECT_LT(line.options.to, 0.0);
     EXPECT_EQ(line.options.firstFrame, 0);
     EXPECT_EQ(line.options.endFrame, -1);
+    EXPECT_EQ(line.options.segmentCount, 0);
+    EXPECT_EQ(line.options.ssaa, 1);
+    EXPECT_EQ(line.options.subframes, 1);
+    EXPECT_EQ(line.options.shutter, 0.5);
+    EXPECT_EQ(line.options.codec, "h264");
+    EXPECT_EQ(line.options.crf, -1);
+    EXPECT_EQ(line.options.pixelFormat, "yuv420p");
     EXPECT_FALSE(line.options.edit);
     EXPECT_FALSE(line.options.help);
+}
+
+TEST(Options, ReadsTheQualityAndEncodingOptions)
+{
+    const CommandLine line = parse({"--export", "out.mkv", "--ssaa=3", "--subframes", "8", "--shutter", "0.25",
+                                    "--codec", "h265", "--crf=23", "--pix-fmt", "yuv444p10le", "--segment",
+                                    "2/5"});
+    ASSERT_EQ(line.error, "");
+    EXPECT_EQ(line.options.ssaa, 3);
+    EXPECT_EQ(line.options.subframes, 8);
+    EXPECT_EQ(line.options.shutter, 0.25);
+    EXPECT_EQ(line.options.codec, "h265");
+    EXPECT_EQ(line.options.crf, 23);
+    EXPECT_EQ(line.options.pixelFormat, "yuv444p10le");
+    EXPECT_EQ(line.options.segmentIndex, 2);
+    EXPECT_EQ(line.options.segmentCount, 5);
+    EXPECT_EQ(parse({"--export", "lossless.mkv", "--codec", "ffv1"}).error, "");
+    EXPECT_EQ(parse({"--shutter", "0"}).error, "");
+    EXPECT_EQ(parse({"--shutter", "1"}).error, "");
+    EXPECT_EQ(parse({"--size", "4096x4096", "--ssaa", "4"}).error, "");
 }
 
 TEST(Options, ReadsEveryOptionInBothForms)
@@ -118,6 +145,38 @@ TEST(Options, RefusesBadCommandLinesNamingTheFault)
         {{"--frames", "5"}, "--frames '5': FIRST:END, frame numbers with 0 <= FIRST < END"},
         {{"--frames", "5:5"}, "--frames '5:5': FIRST:END, frame numbers with 0 <= FIRST < END"},
         {{"--frames", "-1:5"}, "--frames '-1:5': FIRST:END, frame numbers with 0 <= FIRST < END"},
+        {{"--segment", "4/4"}, "--segment '4/4': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
+        {{"--segment", "1"}, "--segment '1': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
+        {{"--segment", "-1/4"}, "--segment '-1/4': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
+        {{"--segment", "0/0"}, "--segment '0/0': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
+        {{"--segment", "0/2", "--frames", "0:9"}, "--segment and --frames both choose the frames: give one of them"},
+        {{"--ssaa", "0"}, "--ssaa '0': renders per picture side, a whole number from 1 to 4"},
+        {{"--ssaa", "5"}, "--ssaa '5': renders per picture side, a whole number from 1 to 4"},
+        {{"--ssaa", "2.5"}, "--ssaa '2.5': renders per picture side, a whole number from 1 to 4"},
+        {{"--ssaa"}, "--ssaa needs a value"},
+        {{"--size", "8192x4608", "--ssaa", "4"},
+         "--ssaa 4 at --size 8192x4608: the renders (32768x18432) pass the largest window, 16384 pixels a side"},
+        {{"--subframes", "0"}, "--subframes '0': renders per frame, a whole number from 1 to 64"},
+        {{"--subframes", "65"}, "--subframes '65': renders per frame, a whole number from 1 to 64"},
+        {{"--subframes", "x"}, "--subframes 'x': renders per frame, a whole number from 1 to 64"},
+        {{"--shutter", "1.01"}, "--shutter '1.01': the part of the frame interval the shutter is open, 0 to 1"},
+        {{"--shutter", "-0"}, ""},
+        {{"--shutter", "nan"}, "--shutter 'nan': the part of the frame interval the shutter is open, 0 to 1"},
+        {{"--shutter", "half"}, "--shutter 'half': the part of the frame interval the shutter is open, 0 to 1"},
+        {{"--codec", "mpeg2"}, "--codec 'mpeg2': one of h264, h265, vp9, av1, ffv1"},
+        {{"--codec", "H264"}, "--codec 'H264': one of h264, h265, vp9, av1, ffv1"},
+        {{"--codec="}, "--codec '': one of h264, h265, vp9, av1, ffv1"},
+        {{"--crf", "-1"},
+         "--crf '-1': the encoder's quality, a whole number from 0 (best) to 51 (h264, h265) or 63 (vp9, av1)"},
+        {{"--crf", "64"},
+         "--crf '64': the encoder's quality, a whole number from 0 (best) to 51 (h264, h265) or 63 (vp9, av1)"},
+        {{"--crf", "52"}, "--crf 52: --codec h264 takes 0 to 51"},
+        {{"--codec", "h265", "--crf", "60"}, "--crf 60: --codec h265 takes 0 to 51"},
+        {{"--codec", "vp9", "--crf", "63"}, ""},
+        {{"--codec", "ffv1", "--crf", "0"}, "--crf: --codec ffv1 is lossless and has no quality setting"},
+        {{"--export", "a.mp4", "--codec", "ffv1"}, "--codec ffv1: written in Matroska only, the file must end in .mkv"},
+        {{"--pix-fmt", "rgb24"}, "--pix-fmt 'rgb24': one of yuv420p, yuv444p, yuv420p10le, yuv444p10le"},
+        {{"--pix-fmt", "yuv420p10"}, "--pix-fmt 'yuv420p10': one of yuv420p, yuv444p, yuv420p10le, yuv444p10le"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse(c.args).error, c.error) << c.args.front();
@@ -133,7 +192,8 @@ TEST(Options, OddSizesAreFineForPictureFiles)
 TEST(Options, UsageNamesEveryOptionAndEnvironmentVariable)
 {
     const std::string usage = usageText("brask");
-    for (const char* word : {"--export", "--fps", "--size", "--from", "--to", "--frames", "--edit", "--help",
+    for (const char* word : {"--export", "--fps", "--size", "--from", "--to", "--frames", "--segment", "--ssaa",
+                             "--subframes", "--shutter", "--codec", "--crf", "--pix-fmt", "--edit", "--help",
                              "BRASK_NO_DIALOGS", "NO_COLOR", "DISPLAY", "WAYLAND_DISPLAY",
                              "BRASK_SILENT_AUDIO", "BRASK_DEMO_SONG", "BRASK_BENCH_SHOTS"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
