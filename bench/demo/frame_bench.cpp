@@ -630,8 +630,7 @@ std::vector<MeasuredEffect> scriptDemoRows(ScriptDemo& script, Scene& matelija, 
             set l [expr {$k * 2}]
             return $l
         }
-        ScriptDemo_setCallback $demo )" + std::to_string(withCallback) + " twenty
-";
+        ScriptDemo_setCallback $demo )" + std::to_string(withCallback) + " twenty\n";
     if (Tcl_Eval(interp, setup.c_str()) != TCL_OK)
         std::fprintf(stderr, "callback set-up failed: %s\n", Tcl_GetStringResult(interp));
     return {{"script 2", &script, declared}, {"script 2 + cb", &script, withCallback}};

@@ -38,18 +38,37 @@ public:
 #include "core/tcl_error.h"
 #include "demo/script_demo.h"
 
+#include <unordered_map>
+
 // An effect's callback: the script's command with the frame's parameter map as
-// its last word, evaluated at global level.
+// its last word, evaluated at global level. The map's handle is accepted while
+// a callback that hands it out lives.
 struct ScriptDemoCallback {
     Tcl_Interp* interp = nullptr;
     Tcl_Obj* call = nullptr;
-    ScriptDemoCallback() = default;
+    const void* frame = nullptr;
+
+    ScriptDemoCallback(Tcl_Interp* interp, Tcl_Obj* call, const void* frame, const char* type)
+        : interp(interp), call(call), frame(frame)
+    {
+        Tcl_IncrRefCount(call);
+        if (++users()[frame] == 1)
+            script_handles::expose(frame, type);
+    }
     ScriptDemoCallback(const ScriptDemoCallback&) = delete;
     ScriptDemoCallback& operator=(const ScriptDemoCallback&) = delete;
     ~ScriptDemoCallback()
     {
-        if (call)
-            Tcl_DecrRefCount(call);
+        Tcl_DecrRefCount(call);
+        if (--users()[frame] == 0) {
+            users().erase(frame);
+            script_handles::withdraw(frame);
+        }
+    }
+    static std::unordered_map<const void*, int>& users()
+    {
+        static std::unordered_map<const void*, int> count;
+        return count;
     }
 };
 %}
@@ -107,15 +126,11 @@ public:
                                         ": not a command: '" + command + "'");
         }
         ParameterMap* frame = &$self->frameParameterMap();
-        script_handles::expose(frame, SWIGTYPE_p_std__unordered_mapT_std__string_float_t->name);
+        swig_type_info* type = SWIGTYPE_p_std__unordered_mapT_std__string_float_t;
         Tcl_Obj* call = Tcl_NewListObj(count, elements);
-        Tcl_ListObjAppendElement(nullptr, call,
-                                 SWIG_NewPointerObj(frame, SWIGTYPE_p_std__unordered_mapT_std__string_float_t, 0));
-        Tcl_IncrRefCount(call);
+        Tcl_ListObjAppendElement(nullptr, call, SWIG_NewPointerObj(frame, type, 0));
         Tcl_DecrRefCount(words);
-        auto callback = std::make_shared<ScriptDemoCallback>();
-        callback->interp = callerInterp;
-        callback->call = call;
+        auto callback = std::make_shared<ScriptDemoCallback>(callerInterp, call, frame, type->name);
         $self->setCallback(effect, [callback](std::string& error) {
             const int code = Tcl_EvalObjEx(callback->interp, callback->call, TCL_EVAL_GLOBAL);
             if (code == TCL_OK)

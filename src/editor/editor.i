@@ -5,9 +5,7 @@
 #include "editor/editor_commands.h"
 #include "editor/view_commands.h"
 %}
-// The extended method below is emitted with the DebugPlayer class, earlier in
-// the wrapper than this file's header block.
-%insert("runtime") %{
+%{
 #include "editor/editor_overlay.h"
 %}
 
@@ -23,11 +21,17 @@
   }
 %}
 
-%extend DebugPlayer {
-    // The editor model on the player's parameters, and the HUD, the editor and
-    // live reload over its window.
-    void connectSyncEditor() { openSyncEditor(*$self); }
-}
+// The interpreter running the script, for the console: an argument the script
+// never passes.
+%typemap(in, numinputs=0) Tcl_Interp* scriptInterpreter %{
+  $1 = interp;
+%}
+
+// DebugPlayer_connectSyncEditor player: the editor model on the player's
+// parameters, and the HUD, the editor, the console and live reload over its
+// window. A command of the player's, made here where the editor is known.
+%rename(DebugPlayer_connectSyncEditor) openSyncEditor;
+void openSyncEditor(DebugPlayer& player, Tcl_Interp* scriptInterpreter);
 
 void syncEditorSetKey(DebugPlayer& player, const std::string& track, int row, float value,
                       const std::string& interpolation, std::string& commandError);
@@ -37,6 +41,12 @@ bool syncEditorUndo(DebugPlayer& player, std::string& commandError);
 bool syncEditorRedo(DebugPlayer& player, std::string& commandError);
 bool syncEditorIsDirty(DebugPlayer& player, std::string& commandError);
 std::string syncEditorReloadErrors(DebugPlayer& player, std::string& commandError);
+std::string syncEditorListKeys(DebugPlayer& player, const std::string& track, std::string& commandError);
+int syncEditorClearTrack(DebugPlayer& player, const std::string& track, std::string& commandError);
+std::string syncEditorTracks(DebugPlayer& player, std::string& commandError);
+std::string syncEditorRecoveryFiles(DebugPlayer& player, std::string& commandError);
+void syncEditorRestoreRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
+void syncEditorDismissRecovery(DebugPlayer& player, const std::string& path, std::string& commandError);
 std::string syncEditorView(DebugPlayer& player, std::string& commandError);
 void scriptReloadWatch(DebugPlayer& player, const std::string& path, std::string& commandError);
 bool scriptReloadPending(DebugPlayer& player, std::string& commandError);

@@ -1,5 +1,7 @@
 #include "editor/editor_commands.h"
 
+#include <tcl.h>
+
 #include <vector>
 
 #include "editor/editor_overlay.h"
@@ -8,6 +10,7 @@
 #include "sync/debug_player.h"
 #include "sync/track.h"
 #include "sync/track_editor.h"
+#include "sync/track_text.h"
 
 namespace {
 
@@ -40,14 +43,96 @@ void syncEditorSetKey(DebugPlayer& player, const std::string& track, int row, fl
         return;
     }
     const int index = trackOf(player, track, commandError);
-    if (index >= 0)
-        player.getEditor()->setKey(index, row, value, type);
+    if (index < 0)
+        return;
+    const int lastRow = player.lastSongRow();
+    if (row < 0 || (lastRow >= 0 && row > lastRow)) {
+        commandError = "row " + std::to_string(row) + " is outside the song: " +
+            (lastRow >= 0 ? "rows 0 to " + std::to_string(lastRow) : std::string("rows start at 0"));
+        return;
+    }
+    TrackEditor& editor = *player.getEditor();
+    editor.beginGroup();
+    editor.setKey(index, row, value, type);
 }
 
 bool syncEditorDeleteKey(DebugPlayer& player, const std::string& track, int row, std::string& commandError)
 {
     const int index = trackOf(player, track, commandError);
-    return index >= 0 && player.getEditor()->deleteKey(index, row);
+    if (index < 0)
+        return false;
+    player.getEditor()->beginGroup();
+    return player.getEditor()->deleteKey(index, row);
+}
+
+std::string syncEditorListKeys(DebugPlayer& player, const std::string& track, std::string& commandError)
+{
+    const int index = trackOf(player, track, commandError);
+    if (index < 0)
+        return "";
+    std::string list;
+    for (const SyncKey& key : player.getEditor()->track(index).keys) {
+        const char* type = sync_key_type_name(key.type);
+        list += (list.empty() ? "{" : " {") + std::to_string(key.row) + " " + formatKeyValue(key.value) + " " +
+            (type ? type : std::to_string(key.type)) + "}";
+    }
+    return list;
+}
+
+int syncEditorClearTrack(DebugPlayer& player, const std::string& track, std::string& commandError)
+{
+    const int index = trackOf(player, track, commandError);
+    if (index < 0)
+        return 0;
+    TrackEditor& editor = *player.getEditor();
+    const int count = static_cast<int>(editor.track(index).keys.size());
+    editor.beginGroup();
+    editor.setTrackKeys(index, {});
+    return count;
+}
+
+namespace {
+
+// A Tcl list of `items`, each quoted as Tcl needs.
+std::string tclList(const std::vector<std::string>& items)
+{
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(list);
+    for (const std::string& item : items)
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(item.data(), static_cast<int>(item.size())));
+    std::string text = Tcl_GetString(list);
+    Tcl_DecrRefCount(list);
+    return text;
+}
+
+} // namespace
+
+std::string syncEditorTracks(DebugPlayer& player, std::string& commandError)
+{
+    TrackEditor* editor = editorOf(player, commandError);
+    std::vector<std::string> names;
+    for (int i = 0; editor && i < editor->trackCount(); ++i)
+        names.push_back(editor->track(i).name);
+    return tclList(names);
+}
+
+std::string syncEditorRecoveryFiles(DebugPlayer& player, std::string& commandError)
+{
+    if (!editorOf(player, commandError))
+        return "";
+    return tclList(player.pendingRecoveryFiles());
+}
+
+void syncEditorRestoreRecovery(DebugPlayer& player, const std::string& path, std::string& commandError)
+{
+    if (editorOf(player, commandError))
+        player.restoreRecovery(path, commandError);
+}
+
+void syncEditorDismissRecovery(DebugPlayer& player, const std::string& path, std::string& commandError)
+{
+    if (editorOf(player, commandError))
+        player.dismissRecovery(path, commandError);
 }
 
 int syncEditorSave(DebugPlayer& player, std::string& commandError)

@@ -23,6 +23,7 @@ std::vector<KeyBinding> buildTable()
         {G, SDL_SCANCODE_F2, 0, A::ToggleEditor, "sync editor"},
         {G, SDL_SCANCODE_F3, 0, A::ToggleHelp, "this list of keys"},
         {G, SDL_SCANCODE_F4, 0, A::ToggleDocked, "panels docked beside the picture, or floating over it"},
+        {G, SDL_SCANCODE_GRAVE, 0, A::ToggleConsole, "the console: a Tcl command line (its own key closes it)"},
         {G, SDL_SCANCODE_SPACE, 0, A::PlayPause, "play / pause"},
         {G, SDL_SCANCODE_LEFT, 0, A::PreviousBeat, "the previous beat line"},
         {G, SDL_SCANCODE_RIGHT, 0, A::NextBeat, "the next beat line"},

@@ -14,6 +14,7 @@ enum class EditorAction {
     ToggleEditor,
     ToggleHelp,
     ToggleDocked,
+    ToggleConsole,
     // Transport: the cursor row is the song's row.
     PlayPause,
     PreviousBeat,

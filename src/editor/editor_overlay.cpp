@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/song.h"
+#include "editor/console.h"
 #include "core/log.h"
 #include "editor/live_reload.h"
 #include "editor/song_envelope.h"
@@ -131,10 +132,11 @@ std::string joined(const std::vector<std::string>& words)
 } // namespace
 
 // Dear ImGui on the demo's window and GL context; writes no settings file.
-EditorOverlay::EditorOverlay(DebugPlayer& player)
+EditorOverlay::EditorOverlay(DebugPlayer& player, Tcl_Interp* interp)
     : player(player)
     , imgui(std::make_unique<ImGuiSession>(player.getWindow().getSDLWindow(), SDL_GL_GetCurrentContext()))
     , reload(std::make_unique<LiveReload>(player))
+    , console(interp ? std::make_unique<EditorConsole>(interp, player) : nullptr)
 {
     // Typed characters come as text events (digits start the entry of a value).
     SDL_StartTextInput();
@@ -234,6 +236,8 @@ void EditorOverlay::beginFrame()
     reload->update();
     if (flying)
         fly();
+    if (console)
+        console->runPending(); // outside the ImGui frame: a command may draw frames
     reloadCost = threadCpuSeconds() - start;
 }
 
@@ -257,6 +261,8 @@ void EditorOverlay::drawOverlay()
         drawHelp();
     if (quitPrompt)
         drawQuitPrompt();
+    if (console)
+        console->draw();
     ImGui::Render();
     const double laidOut = threadCpuSeconds();
     if (docked && (editorVisible || hudVisible)) {
@@ -528,6 +534,10 @@ void EditorOverlay::act(EditorAction action)
         break;
     case A::ToggleDocked:
         docked = !docked;
+        break;
+    case A::ToggleConsole:
+        if (console)
+            console->toggle();
         break;
     case A::PlayPause:
         player.togglePlaying();
@@ -1400,8 +1410,8 @@ std::string EditorOverlay::describeView() const
     return text;
 }
 
-void openSyncEditor(DebugPlayer& player)
+void openSyncEditor(DebugPlayer& player, Tcl_Interp* interp)
 {
     player.connectSyncEditor();
-    player.attachOverlay(std::make_unique<EditorOverlay>(player));
+    player.attachOverlay(std::make_unique<EditorOverlay>(player, interp));
 }

@@ -24,14 +24,17 @@
 #include "sync/track_editor.h"
 
 class DebugPlayer;
+class EditorConsole;
 class ImGuiSession;
 class LiveReload;
 class SongEnvelope;
+struct Tcl_Interp;
 
 class EditorOverlay : public WindowOverlay {
 public:
-    // Comes back to the session of the last start (editor_session.h).
-    explicit EditorOverlay(DebugPlayer& player);
+    // Comes back to the session of the last start (editor_session.h). With
+    // `interp`, the console (EditorConsole::kToggleKey) evaluates in it.
+    explicit EditorOverlay(DebugPlayer& player, Tcl_Interp* interp = nullptr);
     // Keeps the session for the next start.
     ~EditorOverlay() override;
     EditorOverlay(const EditorOverlay&) = delete;
@@ -63,6 +66,8 @@ public:
     TrackBlock selection() const;
 
     LiveReload& liveReload() { return *reload; }
+    // The console; null without an interpreter.
+    EditorConsole* getConsole() { return console.get(); }
     // CPU milliseconds the last beginFrame and drawOverlay took (reload, layout and drawing).
     double lastCostMilliseconds() const { return lastCost; }
     // The part of it before the GL draw calls: reload check, input and layout.
@@ -115,6 +120,7 @@ private:
     DebugPlayer& player;
     std::unique_ptr<ImGuiSession> imgui;
     std::unique_ptr<LiveReload> reload;
+    std::unique_ptr<EditorConsole> console;
     std::unique_ptr<SongEnvelope> envelope;
     PictureView picture;
     FrameStats stats;
@@ -172,5 +178,6 @@ private:
     double lastLayoutCost = 0.0;
 };
 
-// Opens the editor model of `player` and shows the tools over its window.
-void openSyncEditor(DebugPlayer& player);
+// Opens the editor model of `player` and shows the tools over its window; the
+// console evaluates in `interp`.
+void openSyncEditor(DebugPlayer& player, Tcl_Interp* interp = nullptr);

@@ -98,9 +98,11 @@ void LiveReload::rewatch()
     for (const std::string& script : scripts)
         add(script, Kind::Script, script);
     const std::string base = std::string(DemoPlayer::kSyncBase) + "_";
-    for (const std::string& path : player.trackFilePaths())
-        add(path, Kind::Track,
-            path.substr(base.size(), path.size() - base.size() - std::string(".track").size()));
+    for (const std::string& path : player.trackFilePaths()) {
+        const std::string name = path.substr(base.size(), path.size() - base.size() - std::string(".track").size());
+        add(path, Kind::Track, name);
+        add(player.keyListPath(name), Kind::KeyList, name);
+    }
 }
 
 void LiveReload::reload(const Target& target, const std::string& changedPath)
@@ -130,6 +132,9 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
         break;
     case Kind::Track:
         player.reloadTrackFile(target.name, error);
+        break;
+    case Kind::KeyList:
+        player.reloadKeyList(target.name, error);
         break;
     case Kind::Script:
         break;

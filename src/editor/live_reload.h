@@ -1,5 +1,6 @@
 // Debug mode's live reload: watches the files of every shader (and every file it
-// includes), texture, mesh and sync track, and reloads what changed at the start
+// includes), texture, mesh and sync track (its track file and its key list,
+// which is compiled into the track file when saved), and reloads what changed at the start
 // of the next frame. A failed reload keeps the last good asset and leaves an
 // error for the screen until the file is fixed; nothing here ends the process.
 #pragma once
@@ -33,7 +34,7 @@ public:
     void reportScriptError(const std::string& path, const std::string& message);
 
 private:
-    enum class Kind { Shader, Texture, Mesh, Track, Script };
+    enum class Kind { Shader, Texture, Mesh, Track, KeyList, Script };
     struct Target {
         Kind kind;
         std::string name; // shader base name, texture or mesh name, parameter name

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/run_mode.h"
 #include "host/app.h"
+#include "host/exit_handling.h"
 #include "host/host_system.h"
 #include "host/leak_check.h"
 #include "host/new_project.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     globalLog->info("Logger object created.");
     preprocessorInterpreterSetup = Brask_Init;
     setDebugMode(line.options.edit);
+    installExitHandling(line.options.edit);
     // An author gets the default window (1280x720, or --size) at once, without the launch dialog.
     if (!debugModeEnabled())
         installLaunchProvider();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/launch_settings.h"
+#include "core/exit_hooks.h"
 #include "platform/offscreen.h"
 #include "core/log.h"
 #include "core/run_mode.h"
@@ -202,7 +203,9 @@ bool Window::processEvents()
             overlay->handleEvent(event);
         }
     }
-    return running;
+    // A signal asked the run to end (authoring mode): the loop ends, the usual
+    // shut-down follows.
+    return running && !exit_hooks::quitRequested();
 }
 
 void Window::draw()

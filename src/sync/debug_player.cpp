@@ -4,21 +4,29 @@
 #include <SDL_scancode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "audio/song.h"
 #include "core/clock.h"
+#include "core/exit_hooks.h"
 #include "core/log.h"
 #include "core/run_mode.h"
+#include "fsys/replace_file.h"
+#include "fsys/user_dirs.h"
 #include "platform/window.h"
 #include "platform/window_overlay.h"
 #include "sync/data.h"
 #include "sync/playable_demo.h"
+#include "sync/recovery.h"
 #include "sync/track_editor.h"
+#include "sync/track_text.h"
 
 namespace {
 
@@ -38,6 +46,29 @@ constexpr SDL_Scancode kTransportKeys[] = {
 bool isBuiltInParameter(const std::string& name)
 {
     return name == "p_time" || name == "p_beat";
+}
+
+// The whole of a regular file; false with the reason otherwise.
+bool readTextFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) {
+        error = path + (std::filesystem::exists(path, code) ? " is not a regular file" : " does not exist");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string currentDirectory()
+{
+    std::error_code ignored;
+    return std::filesystem::current_path(ignored).string();
 }
 
 } // namespace
@@ -60,7 +91,10 @@ DebugPlayer::~DebugPlayer()
     if (overlay && window.getOverlay() == overlay.get())
         window.setOverlay(nullptr);
     overlay.reset();
-    writeRecovery();
+    if (exitHook)
+        exit_hooks::remove(exitHook);
+    if (!writeRecovery())
+        exit_hooks::noteFailure();
 }
 
 void DebugPlayer::connectSyncEditor()
@@ -74,6 +108,9 @@ void DebugPlayer::connectSyncEditor()
             setTrackKeys(*track, edited.keys);
     };
     addParameterTracks();
+    // However the run ends (exit in a script, a script error, a fatal error, a
+    // signal), unsaved edits reach a recovery file.
+    exitHook = exit_hooks::add([this] { return writeRecovery(); });
 }
 
 void DebugPlayer::togglePlaying()
@@ -141,6 +178,9 @@ double DebugPlayer::seekToRow(double row)
 
 void DebugPlayer::updateUI()
 {
+    // What scripts edited since the last frame was one undo step.
+    if (editor)
+        editor->endGroup();
     if (params.size() != knownParameterCount)
         addParameterTracks();
     if (!currentDemo)
@@ -335,19 +375,151 @@ void DebugPlayer::attachOverlay(std::unique_ptr<WindowOverlay> newOverlay)
     window.setOverlay(overlay.get());
 }
 
-void DebugPlayer::writeRecovery()
+std::string DebugPlayer::keyListPath(const std::string& name) const
 {
-    if (!editor || !editor->dirty())
-        return;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string path = std::string(kTrackTextDirectory) + "/unsaved-" + stamp + ".txt";
-    std::string error;
-    if (editor->writeRecovery(path, error))
-        globalLog->warning("Unsaved sync track edits written to %s", path.c_str());
+    return std::string(kTrackTextDirectory) + "/" + name + ".txt";
+}
+
+bool DebugPlayer::reloadKeyList(const std::string& name, std::string& message)
+{
+    if (!syncSource)
+        return false;
+    const std::string path = keyListPath(name);
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored))
+        return true; // deleted: the track keeps its keys, nothing to report
+    std::string text;
+    if (!readTextFile(path, text, message))
+        return false;
+    TrackText parsed = parseTrackText(text, path);
+    if (!parsed.errors.empty()) {
+        message.clear();
+        for (const std::string& error : parsed.errors)
+            message += error + "\n";
+        message += "the track keeps its last good keys";
+        return false;
+    }
+    const int index = editor ? editor->findTrack(name) : -1;
+    if (index >= 0 && editor->track(index).dirty()) {
+        message = path + " changed on disk, but the track has unsaved edits in the editor, which stay; "
+                         "save or undo them, then save the key list again";
+        return false;
+    }
+    SyncTrack* track = sync_track_for_name(syncSource.get(), name);
+    const std::optional<std::string> trackPath = sync_track_path(syncSource.get(), name);
+    if (!track || !trackPath)
+        return false;
+    // Our own save coming back, or a change that leaves the keys as they are.
+    SyncTrack onDisk;
+    const bool compiled = sync_load_track_file(&onDisk, trackPath->c_str()) == SYNC_LOAD_OK &&
+        sameKeys(onDisk.keys, parsed.keys);
+    if (!compiled) {
+        const std::vector<unsigned char> bytes = sync_encode_track(parsed.keys);
+        if (!fsys::replaceFile(*trackPath, std::string(bytes.begin(), bytes.end()), message))
+            return false;
+    }
+    if (index >= 0)
+        editor->reloadTrack(index, parsed.keys);
     else
-        globalLog->warning("Unsaved sync track edits are lost: %s", error.c_str());
+        setTrackKeys(*track, parsed.keys);
+    return true;
+}
+
+int DebugPlayer::lastSongRow()
+{
+    if (!currentDemo)
+        return -1;
+    return std::max(0, static_cast<int>(std::ceil(getSongRows())) - 1);
+}
+
+bool DebugPlayer::writeRecovery()
+{
+    if (!editor || !editor->dirty() || discarded)
+        return true;
+    const std::string text = editor->recoveryText(currentDirectory());
+    if (recoveryPath.empty())
+        recoveryPath = newRecoveryPath(kRecoveryDirectory);
+    std::string error;
+    if (fsys::replaceFile(recoveryPath, text, error)) {
+        globalLog->warning("Unsaved sync track edits written to %s; the next brask --edit offers to restore them",
+                           recoveryPath.c_str());
+        return true;
+    }
+    // The project cannot take it (read-only, full): the user's own state directory.
+    const std::string state = fsys::userStateDirectory();
+    std::string stateError = "no state directory (neither XDG_STATE_HOME nor HOME is set)";
+    if (!state.empty()) {
+        const std::string fallback = newRecoveryPath(state + "/recovery");
+        if (fsys::replaceFile(fallback, text, stateError)) {
+            globalLog->warning("Unsaved sync track edits written to %s, because %s could not take them (%s); "
+                               "the next brask --edit here offers to restore them",
+                               fallback.c_str(), kRecoveryDirectory, error.c_str());
+            recoveryPath = fallback;
+            return true;
+        }
+    }
+    globalLog->warning("Unsaved sync track edits are LOST: %s; %s", error.c_str(), stateError.c_str());
+    return false;
+}
+
+std::vector<std::string> DebugPlayer::pendingRecoveryFiles()
+{
+    std::vector<std::string> files = ::pendingRecoveryFiles(kRecoveryDirectory);
+    const std::string state = fsys::userStateDirectory();
+    if (!state.empty()) {
+        std::vector<std::string> more = ::pendingRecoveryFiles(state + "/recovery", currentDirectory());
+        files.insert(files.end(), more.begin(), more.end());
+    }
+    // Not this run's own file.
+    std::erase(files, recoveryPath);
+    return files;
+}
+
+bool DebugPlayer::restoreRecovery(const std::string& path, std::string& message)
+{
+    if (!editor) {
+        message = "the player has no sync editor: call DebugPlayer_connectSyncEditor first";
+        return false;
+    }
+    std::string text;
+    if (!readTextFile(path, text, message))
+        return false;
+    const RecoveryText recovered = parseRecovery(text, path);
+    if (!recovered.errors.empty()) {
+        message.clear();
+        for (const std::string& error : recovered.errors)
+            message += (message.empty() ? "" : "\n") + error;
+        return false;
+    }
+    for (const RecoveredTrack& track : recovered.tracks) {
+        const bool nameOk = !track.name.empty() && std::all_of(track.name.begin(), track.name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+        if (!nameOk) {
+            message = path + ": \"" + track.name + "\" is not a track name (letters, digits and '_')";
+            return false;
+        }
+    }
+    editor->endGroup();
+    editor->beginGroup();
+    for (const RecoveredTrack& track : recovered.tracks) {
+        if (!params.count(track.name))
+            addParameter(track.name);
+        const int index = editorTrackIndex(track.name);
+        if (index >= 0)
+            editor->setTrackKeys(index, track.keys);
+    }
+    editor->endGroup();
+    globalLog->info("Restored %zu track(s) from %s; they are unsaved until saved", recovered.tracks.size(),
+                    path.c_str());
+    if (!retireRecoveryFile(path, ".restored", message)) {
+        message = "restored, but " + message + "; it will be offered again";
+        return false;
+    }
+    return true;
+}
+
+bool DebugPlayer::dismissRecovery(const std::string& path, std::string& message)
+{
+    return retireRecoveryFile(path, ".dismissed", message);
 }

@@ -24,7 +24,8 @@ public:
     ~DebugPlayer() override;
 
     // Opens the editor model on every parameter the player knows (tracks of
-    // parameters added later join it on the next frame).
+    // parameters added later join it on the next frame). From then on unsaved
+    // edits reach a recovery file however the process ends (exit_hooks).
     void connectSyncEditor();
     void togglePlaying();
     void pause();
@@ -71,12 +72,45 @@ public:
     bool reloadTrackFile(const std::string& name, std::string& message);
     // Track files of the parameters the player knows.
     std::vector<std::string> trackFilePaths();
+    // The key list of parameter `name` (data/sync/src/NAME.txt).
+    std::string keyListPath(const std::string& name) const;
+    // The key list of `name` changed on disk: compiles it into the track file
+    // and gives the track its keys. False with the reason in `message` when the
+    // list is malformed ("file:line: reason" per line; the track keeps its
+    // keys) or the track has unsaved edits in the editor, which stay.
+    bool reloadKeyList(const std::string& name, std::string& message);
+    // The last row of the song (rows 0 to it are the song's), or -1 without a demo.
+    int lastSongRow();
+
+    // --- recovery of unsaved edits ------------------------------------------------
+    // Writes the editor's unsaved edits (if any) to this run's recovery file, in
+    // data/sync/recovery/ or, when the project cannot take it, under the user's
+    // state directory, and says where on the log. False when it could not be
+    // written anywhere (the edits are lost: the log says so).
+    bool writeRecovery();
+    // The author chose to quit without saving (the quit prompt's Discard): the
+    // unsaved edits are dropped and reach no recovery file.
+    void discardUnsavedEdits() { discarded = true; }
+    // The path of this run's recovery file; empty until one was written.
+    const std::string& recoveryFile() const { return recoveryPath; }
+    // Recovery files of earlier runs not yet restored or dismissed, the newest
+    // first: those of data/sync/recovery/ and those of the user's state
+    // directory written for this project.
+    std::vector<std::string> pendingRecoveryFiles();
+    // Puts the tracks of a recovery file into the editor as unsaved edits (one
+    // undo step; tracks the player lacks are added) and renames the file
+    // (".restored") so it is not offered again. False with the reason in `message`.
+    bool restoreRecovery(const std::string& path, std::string& message);
+    // Renames the file (".dismissed") so it is not offered again.
+    bool dismissRecovery(const std::string& path, std::string& message);
     // The on-screen tools, shown over the demo by the player's window; owned.
     void attachOverlay(std::unique_ptr<WindowOverlay> overlay);
     Window& getWindow() { return window; }
 
     // Directory of the key lists the editor writes beside the track files.
     static constexpr const char* kTrackTextDirectory = "data/sync/src";
+    // Directory of recovery files: no tool reads it as tracks.
+    static constexpr const char* kRecoveryDirectory = "data/sync/recovery";
 
 protected:
     // Builds the player without the release-mode check, for the engine's own tests.
@@ -88,9 +122,11 @@ private:
     // One press of a transport key (an SDL scancode).
     void transportKey(int key, bool shift, bool control);
     void addParameterTracks();
-    void writeRecovery();
 
     std::unique_ptr<TrackEditor> editor;
+    int exitHook = 0;
+    std::string recoveryPath;
+    bool discarded = false;
     std::unique_ptr<WindowOverlay> overlay;
     size_t knownParameterCount = 0;
     double syncRow = 0.0;

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "fsys/replace_file.h"
+#include "sync/recovery.h"
 #include "sync/track_text.h"
 
 namespace {
@@ -36,6 +41,27 @@ bool shiftRows(Keys& keys, int64_t from, int64_t delta)
         if (moved < std::numeric_limits<int32_t>::min() || moved > std::numeric_limits<int32_t>::max())
             return false;
         it->row = static_cast<int32_t>(moved);
+    }
+    return true;
+}
+
+// Reads the key list at `path`; `exists` false (and no error) when there is none.
+bool readKeyList(const std::string& path, std::string& text, bool& exists, std::string& error)
+{
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    exists = std::filesystem::exists(status);
+    if (!exists)
+        return true;
+    if (!std::filesystem::is_regular_file(status)) {
+        error = path + " is not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        error = "cannot read " + path;
+        return false;
     }
     return true;
 }
@@ -203,8 +229,30 @@ bool TrackEditor::removeRows(int firstTrack, int lastTrack, int row, int count)
     return commit(std::move(step));
 }
 
+bool TrackEditor::setTrackKeys(int track, std::vector<SyncKey> keys)
+{
+    if (!validTrack(track))
+        return false;
+    return commit({{track, tracks[track].keys, std::move(keys)}});
+}
+
+void TrackEditor::beginGroup()
+{
+    if (groupOpen)
+        return;
+    groupOpen = true;
+    groupHasStep = false;
+}
+
+void TrackEditor::endGroup()
+{
+    groupOpen = false;
+    groupHasStep = false;
+}
+
 bool TrackEditor::undo()
 {
+    endGroup();
     if (undoSteps.empty())
         return false;
     Step step = std::move(undoSteps.back());
@@ -216,6 +264,7 @@ bool TrackEditor::undo()
 
 bool TrackEditor::redo()
 {
+    endGroup();
     if (redoSteps.empty())
         return false;
     Step step = std::move(redoSteps.back());
@@ -227,11 +276,16 @@ bool TrackEditor::redo()
 
 bool TrackEditor::reloadTrack(int track, std::vector<SyncKey> keys)
 {
-    if (!validTrack(track) || tracks[track].dirty())
+    if (!validTrack(track))
+        return false;
+    if (sameKeys(tracks[track].savedKeys, keys))
+        return true; // what was saved, coming back: nothing new on disk
+    if (tracks[track].dirty())
         return false;
     if (sameKeys(tracks[track].keys, keys))
         return true; // our own save coming back
     // The file is the truth now; earlier steps would undo into a state nobody saved.
+    endGroup();
     undoSteps.clear();
     redoSteps.clear();
     tracks[track].savedKeys = keys;
@@ -253,11 +307,8 @@ int TrackEditor::save(std::vector<std::string>& errors)
     for (EditorTrack& track : tracks) {
         if (!track.dirty())
             continue;
-        const std::vector<unsigned char> encoded = sync_encode_track(track.keys);
-        const std::string bytes(encoded.begin(), encoded.end());
         std::string error;
-        if (!fsys::replaceFile(trackFilePath(track.name), bytes, error) ||
-            !fsys::replaceFile(textFilePath(track.name), formatTrackText(track.keys), error)) {
+        if (!saveTrack(track, error)) {
             errors.push_back(error);
             continue;
         }
@@ -268,16 +319,57 @@ int TrackEditor::save(std::vector<std::string>& errors)
     return written;
 }
 
+bool TrackEditor::saveTrack(EditorTrack& track, std::string& error)
+{
+    const std::string textPath = textFilePath(track.name);
+    std::string oldText;
+    bool hadText = false;
+    if (!readKeyList(textPath, oldText, hadText, error))
+        return false;
+    std::string newText;
+    if (hadText) {
+        MergedTrackText merged = mergeTrackText(oldText, track.keys, textPath);
+        if (!merged.errors.empty()) {
+            error = merged.errors.front();
+            if (merged.errors.size() > 1)
+                error += " (and " + std::to_string(merged.errors.size() - 1) + " more)";
+            error += "; the track " + track.name + " stays unsaved until the key list is fixed";
+            return false;
+        }
+        newText = std::move(merged.text);
+    } else {
+        newText = formatTrackText(track.keys);
+    }
+    // The key list first: the track file is never written without it.
+    if ((!hadText || newText != oldText) && !fsys::replaceFile(textPath, newText, error))
+        return false;
+    const std::vector<unsigned char> encoded = sync_encode_track(track.keys);
+    std::string trackError;
+    if (fsys::replaceFile(trackFilePath(track.name), std::string(encoded.begin(), encoded.end()), trackError))
+        return true;
+    std::string undoError;
+    const bool putBack = (!hadText || newText != oldText)
+        ? (hadText ? fsys::replaceFile(textPath, oldText, undoError) : std::remove(textPath.c_str()) == 0)
+        : true;
+    error = trackError + (putBack ? "; " + textPath + " was left as it was"
+                                  : "; and " + textPath + " could not be put back: " + undoError);
+    return false;
+}
+
+std::string TrackEditor::recoveryText(const std::string& project) const
+{
+    std::vector<RecoveredTrack> changed;
+    for (const EditorTrack& track : tracks)
+        if (track.dirty())
+            changed.push_back({track.name, track.keys});
+    return formatRecovery(project, changed);
+}
+
 bool TrackEditor::writeRecovery(const std::string& path, std::string& error) const
 {
-    std::string text = "# Unsaved sync track edits: one key list per track, each under its name.\n";
-    for (const EditorTrack& track : tracks) {
-        if (!track.dirty())
-            continue;
-        text += "\n# track " + track.name + " (" + trackFilePath(track.name) + ")\n";
-        text += formatTrackText(track.keys);
-    }
-    return fsys::replaceFile(path, text, error);
+    std::error_code ignored;
+    const std::filesystem::path here = std::filesystem::current_path(ignored);
+    return fsys::replaceFile(path, recoveryText(here.string()), error);
 }
 
 std::string TrackEditor::trackFilePath(const std::string& name) const
@@ -296,10 +388,29 @@ bool TrackEditor::commit(Step step)
     if (step.empty())
         return false;
     apply(step, true);
+    redoSteps.clear();
+    if (groupOpen && groupHasStep && !undoSteps.empty()) {
+        // Joins the group's step: each track's first `before` and last `after`.
+        Step& group = undoSteps.back();
+        for (Change& change : step) {
+            auto same = std::find_if(group.begin(), group.end(),
+                                     [&](const Change& c) { return c.track == change.track; });
+            if (same != group.end())
+                same->after = std::move(change.after);
+            else
+                group.push_back(std::move(change));
+        }
+        std::erase_if(group, [](const Change& change) { return sameKeys(change.before, change.after); });
+        if (group.empty()) {
+            undoSteps.pop_back();
+            groupHasStep = false;
+        }
+        return true;
+    }
     undoSteps.push_back(std::move(step));
+    groupHasStep = groupOpen;
     if (undoSteps.size() > kMaxUndoSteps)
         undoSteps.erase(undoSteps.begin());
-    redoSteps.clear();
     return true;
 }
 

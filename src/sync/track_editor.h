@@ -63,6 +63,14 @@ public:
     bool insertRows(int firstTrack, int lastTrack, int row, int count);
     // Deletes the keys of rows row..row+count-1 and moves the keys below up by `count`.
     bool removeRows(int firstTrack, int lastTrack, int row, int count);
+    // Replaces every key of the track (an empty list clears it).
+    bool setTrackKeys(int track, std::vector<SyncKey> keys);
+    // From beginGroup to endGroup every edit joins one undo step: the script
+    // commands group what one command, or one frame's scripts, did. Calling
+    // beginGroup while a group is open changes nothing; undo and redo end it.
+    void beginGroup();
+    void endGroup();
+    bool grouping() const { return groupOpen; }
     bool undo();
     bool redo();
     bool canUndo() const { return !undoSteps.empty(); }
@@ -75,11 +83,18 @@ public:
 
     bool dirty() const;
     // Writes every changed track, both files, each through a temporary file and a
-    // rename. Answers the tracks written; a track that could not be written stays
-    // changed and its reason goes to `errors`.
+    // rename: the key list first, then the track file; when the track file cannot
+    // be written the key list is put back, so the two always agree. An existing
+    // key list keeps its comments and layout: only the lines of changed keys
+    // change (mergeTrackText); one that is not a valid key list is left alone and
+    // its track stays unsaved. Answers the tracks written; a track that could not
+    // be written stays changed and its reason goes to `errors`.
     int save(std::vector<std::string>& errors);
-    // Writes the changed tracks' keys, as key lists under "# track NAME" headings,
-    // to `path` (also through a temporary file). False with the reason in `error`.
+    // The recovery file's text (see sync/recovery.h) of the changed tracks;
+    // `project` is the directory the tracks belong to.
+    std::string recoveryText(const std::string& project) const;
+    // Writes recoveryText to `path` (also through a temporary file). False with
+    // the reason in `error`.
     bool writeRecovery(const std::string& path, std::string& error) const;
 
     std::string trackFilePath(const std::string& name) const;
@@ -101,12 +116,15 @@ private:
     // Records `step` (dropping unchanged tracks) and applies its `after` keys.
     bool commit(Step step);
     void apply(const Step& step, bool forward);
+    bool saveTrack(EditorTrack& track, std::string& error);
 
     std::string trackBase;
     std::string textDirectory;
     std::vector<EditorTrack> tracks;
     std::vector<Step> undoSteps;
     std::vector<Step> redoSteps;
+    bool groupOpen = false;
+    bool groupHasStep = false; // the open group's step is undoSteps.back()
     // One key list per copied column, rows relative to the block's first row.
     std::vector<std::vector<SyncKey>> clipboard;
     int64_t clipboardRows = 0;

@@ -21,6 +21,7 @@
 #include "audio/song.h"
 #include "demo/demo_base.h"
 #include "editor/frame_stats.h"
+#include "editor/console.h"
 #include "editor/live_reload.h"
 #include "fsys/source.h"
 #include "platform/file_watcher.h"
@@ -33,6 +34,7 @@
 #include "support/temp_dir.h"
 #include "sync/debug_player.h"
 #include "sync/track.h"
+#include "sync/track_editor.h"
 
 namespace {
 
@@ -307,4 +309,94 @@ TEST_F(LiveReloadTest, ATrackFileWrittenElsewhereReachesTheNextFrame)
         player->updateSyncParams(0.0, own);
         return own.at("glow") == 2.0f;
     }));
+}
+
+TEST_F(LiveReloadTest, AKeyListSavedByHandIsCompiledIntoItsTrackAndABrokenOneKeepsTheLastGoodKeys)
+{
+    // The key lists' directory, watched from the start.
+    std::filesystem::create_directories("data/sync/src");
+    reload = std::make_unique<LiveReload>(*player);
+    ParameterMap& own = *player->getParameterMap();
+    player->connectSyncEditor();
+    auto fadeAt0 = [&] {
+        player->updateSyncParams(0.0, own);
+        return own.at("fade");
+    };
+    dir.write("data/sync/src/fade.txt", "# by hand\n0 0.25 step\n");
+    ASSERT_TRUE(reloadUntil([&] { return fadeAt0() == 0.25f; }));
+    SyncTrack compiled;
+    ASSERT_EQ(sync_load_track_file(&compiled, "data/sync/trak_fade.track"), SYNC_LOAD_OK);
+    ASSERT_EQ(compiled.keys.size(), 1u);
+    EXPECT_EQ(compiled.keys[0].value, 0.25f);
+    TrackEditor& editor = *player->getEditor();
+    ASSERT_GE(editor.findTrack("fade"), 0);
+    EXPECT_FALSE(editor.dirty()) << "what is on disk is the saved state";
+    EXPECT_THAT(reload->errors(), IsEmpty());
+
+    dir.write("data/sync/src/fade.txt", "# by hand\n0 0.5 step\n8 x linear\n");
+    ASSERT_TRUE(reloadUntil([&] { return !reload->errors().empty(); }));
+    const auto& [file, message] = *reload->errors().begin();
+    EXPECT_EQ(file, "data/sync/src/fade.txt");
+    EXPECT_THAT(message, HasSubstr("data/sync/src/fade.txt:3: value 'x' is not a finite number"));
+    EXPECT_EQ(fadeAt0(), 0.25f) << "the last good keys stay";
+    ASSERT_EQ(sync_load_track_file(&compiled, "data/sync/trak_fade.track"), SYNC_LOAD_OK);
+    EXPECT_EQ(compiled.keys[0].value, 0.25f) << "nothing is compiled from a broken list";
+
+    dir.write("data/sync/src/fade.txt", "# by hand\n0 0.5 step\n8 1 linear\n");
+    ASSERT_TRUE(reloadUntil([&] { return reload->errors().empty(); })) << "fixed: the error goes";
+    EXPECT_EQ(fadeAt0(), 0.5f);
+
+    // With unsaved edits in the editor, a hand-saved list does not overwrite them.
+    ASSERT_TRUE(editor.setKey(editor.findTrack("fade"), 4, 9.0f, SYNC_KEY_STEP));
+    dir.write("data/sync/src/fade.txt", "0 0.75 step\n");
+    ASSERT_TRUE(reloadUntil([&] { return !reload->errors().empty(); }));
+    EXPECT_THAT(reload->errors().begin()->second, HasSubstr("unsaved edits"));
+    EXPECT_TRUE(editor.dirty());
+}
+
+// The console: results and errors, history, and one undo step per command.
+TEST_F(LiveReloadTest, ConsoleCommandsAnswerAndTheirEditsAreOneUndoStep)
+{
+    player->connectSyncEditor();
+    TrackEditor& editor = *player->getEditor();
+    const int fade = editor.findTrack("fade");
+    ASSERT_EQ(fade, 0) << "the command below edits the first track";
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    // A command of the test's own that edits the way the script commands do.
+    Tcl_CreateObjCommand(
+        interp, "keys",
+        [](ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) -> int {
+            TrackEditor& e = *static_cast<TrackEditor*>(data);
+            for (int row = 0; row < 100; ++row)
+                e.setKey(0, row, float(row), SYNC_KEY_LINEAR);
+            return TCL_OK;
+        },
+        &editor, nullptr);
+    {
+        EditorConsole console(interp, *player);
+        std::string answer;
+        EXPECT_TRUE(console.run("set x [expr {6 * 7}]", answer));
+        EXPECT_EQ(answer, "42");
+        EXPECT_FALSE(console.run("error {no such luck}", answer));
+        EXPECT_EQ(answer, "no such luck");
+        EXPECT_FALSE(console.run("nosuchcommand", answer));
+        EXPECT_THAT(answer, HasSubstr("invalid command name"));
+
+        EXPECT_TRUE(console.run("keys", answer));
+        EXPECT_EQ(editor.track(fade).keys.size(), 100u);
+        ASSERT_TRUE(editor.undo());
+        EXPECT_TRUE(editor.track(fade).keys.empty()) << "a hundred keys, one undo step";
+        EXPECT_FALSE(editor.canUndo());
+
+        ASSERT_EQ(console.output().size(), 7u) << "a command with an empty result shows none";
+        EXPECT_EQ(console.output()[0].kind, EditorConsole::Entry::Command);
+        EXPECT_EQ(console.output()[3].kind, EditorConsole::Entry::Error);
+        // Up walks back through the commands, Down forward to an empty line.
+        EXPECT_EQ(console.browseHistory(1), "keys");
+        EXPECT_EQ(console.browseHistory(1), "nosuchcommand");
+        EXPECT_EQ(console.browseHistory(5), "set x [expr {6 * 7}]");
+        EXPECT_EQ(console.browseHistory(-1), "error {no such luck}");
+        EXPECT_EQ(console.browseHistory(-9), "");
+    }
+    Tcl_DeleteInterp(interp);
 }

@@ -787,12 +787,13 @@ TEST_F(PlayerTest, ClosingWithUnsavedEditsWritesTheRecoveryFileAndSaysWhere)
     player.reset();
     const std::string log = ::testing::internal::GetCapturedStderr();
 
+    EXPECT_TRUE(std::filesystem::is_empty("data/sync/src")) << "never beside the key lists";
     std::vector<std::filesystem::path> recovered;
-    for (const auto& entry : std::filesystem::directory_iterator("data/sync/src"))
+    for (const auto& entry : std::filesystem::directory_iterator("data/sync/recovery"))
         recovered.push_back(entry.path());
     ASSERT_EQ(recovered.size(), 1u);
     EXPECT_THAT(recovered[0].filename().string(), ::testing::StartsWith("unsaved-"));
-    EXPECT_THAT(log, HasSubstr("Unsaved sync track edits written to data/sync/src/unsaved-"));
+    EXPECT_THAT(log, HasSubstr("Unsaved sync track edits written to data/sync/recovery/unsaved-"));
     EXPECT_THAT(readText(recovered[0]), HasSubstr("# track fade"));
     EXPECT_THAT(readText(recovered[0]), HasSubstr("8\t0.5\tsmooth"));
     EXPECT_FALSE(std::filesystem::exists("data/sync/trak_fade.track"))

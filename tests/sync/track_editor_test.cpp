@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "fsys/replace_file.h"
+#include "sync/recovery.h"
 #include "support/temp_dir.h"
 #include "sync/track.h"
 #include "sync/track_editor.h"
@@ -268,9 +271,10 @@ TEST(TrackEditor, AProcessKilledInTheMiddleOfASaveLeavesWholeFiles)
         bool trackFileNew;
     };
     // 1000 keys: a 9004-byte track file and a key list of more than 10 kB.
+    // The key list is written first, and the track file never without it: a
+    // kill while writing the key list leaves both old.
     const Case cases[] = {
-        {"killed while writing the track file", 4096, false},
-        {"killed while writing the key list", 9100, true},
+        {"killed while writing the key list", 4096, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,4 +364,146 @@ TEST(ReplaceFile, KeepsTheOldFileWhenItCannotWrite)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 2u) << "a temporary file was left behind";
+}
+
+TEST(TrackEditor, ASaveKeepsTheAuthorsKeyListAndChangesOnlyTheEditedLine)
+{
+    TempDir dir;
+    const std::string text = "# Fade: 1 black.\n"
+                             "0       1        smooth    # opening\n"
+                             "48      0        step\n"
+                             "\n"
+                             "2688    0        smooth    # the last chord\n";
+    dir.write("src/fade.txt", text);
+    TrackEditor editor(dir.str("trak"), dir.str("src"));
+    editor.addTrack("fade", loadTextFile(dir.str("src/fade.txt")));
+    ASSERT_TRUE(editor.setKey(0, 48, 1.1f, S));
+    ASSERT_TRUE(editor.setKey(0, 96, 0.5f, L));
+    std::vector<std::string> errors;
+    ASSERT_EQ(editor.save(errors), 1) << errors.front();
+    EXPECT_EQ(readAll(dir.str("src/fade.txt")), "# Fade: 1 black.\n"
+                                                "0       1        smooth    # opening\n"
+                                                "48      1.1      step\n"
+                                                "96      0.5      linear\n"
+                                                "\n"
+                                                "2688    0        smooth    # the last chord\n");
+    EXPECT_TRUE(sameKeys(loadTrackFile(dir.str("trak_fade.track")), editor.track(0).keys));
+}
+
+TEST(TrackEditor, AKeyListThatIsNotValidIsNotOverwrittenAndItsTrackStaysUnsaved)
+{
+    TempDir dir;
+    dir.write("src/fade.txt", "0 1 step\n8 oops linear\n");
+    TrackEditor editor(dir.str("trak"), dir.str("src"));
+    editor.addTrack("fade", {{0, 1.0f, S}});
+    ASSERT_TRUE(editor.setKey(0, 4, 2.0f, S));
+    std::vector<std::string> errors;
+    EXPECT_EQ(editor.save(errors), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("src/fade.txt:2: value 'oops'"));
+    EXPECT_TRUE(editor.dirty());
+    EXPECT_EQ(readAll(dir.str("src/fade.txt")), "0 1 step\n8 oops linear\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.str("trak_fade.track")));
+}
+
+// The track file and the key list are saved as a pair, or neither is.
+TEST(TrackEditor, TrackFileAndKeyListAreSavedTogetherOrNotAtAll)
+{
+    struct Case {
+        const char* what;
+        const char* blocked; // made a directory with something in it, so it cannot be replaced
+    };
+    const Case cases[] = {
+        {"the key list cannot be written: the track file is not written either", "src/fade.txt"},
+        {"the track file cannot be written: the key list is put back", "trak_fade.track"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string oldText = "# mine\n0   1   step\n";
+        const Keys old = {{0, 1.0f, S}};
+        if (std::string(c.blocked) != "src/fade.txt")
+            dir.write("src/fade.txt", oldText);
+        dir.write(std::string(c.blocked) + "/in-the-way", "x");
+        TrackEditor editor(dir.str("trak"), dir.str("src"));
+        editor.addTrack("fade", old);
+        ASSERT_TRUE(editor.setKey(0, 8, 2.0f, L));
+        std::vector<std::string> errors;
+        EXPECT_EQ(editor.save(errors), 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(c.blocked));
+        EXPECT_TRUE(editor.dirty()) << "the edit stays unsaved";
+        EXPECT_TRUE(std::filesystem::is_directory(dir.str(c.blocked)));
+        if (std::string(c.blocked) == "trak_fade.track")
+            EXPECT_EQ(readAll(dir.str("src/fade.txt")), oldText);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.str("trak_fade.track")));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("tmp-")))
+                << "temporary file left behind";
+    }
+}
+
+TEST(TrackEditor, EditsOfAGroupAreOneUndoStep)
+{
+    TrackEditor editor("unused/trak", "unused");
+    editor.addTrack("a", {{0, 1.0f, L}});
+    editor.addTrack("b", {});
+    ASSERT_TRUE(editor.setKey(0, 1, 9.0f, S)); // a step of its own, before the group
+    editor.beginGroup();
+    for (int row = 0; row < 100; ++row)
+        ASSERT_TRUE(editor.setKey(row % 2, 10 + row, float(row), L));
+    editor.beginGroup(); // still the same group
+    ASSERT_TRUE(editor.deleteKey(0, 0));
+    editor.endGroup();
+    EXPECT_EQ(editor.track(0).keys.size(), 51u);
+    EXPECT_EQ(editor.track(1).keys.size(), 50u);
+
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(show(editor.track(0).keys), show({{0, 1.0f, L}, {1, 9.0f, S}})) << "the whole group at once";
+    EXPECT_TRUE(editor.track(1).keys.empty());
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(editor.track(0).keys.size(), 51u);
+    EXPECT_EQ(editor.track(1).keys.size(), 50u);
+    ASSERT_TRUE(editor.undo());
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(show(editor.track(0).keys), show({{0, 1.0f, L}}));
+    EXPECT_FALSE(editor.canUndo());
+
+    // A group that ends where it began leaves no step; undo ends an open group.
+    editor.beginGroup();
+    ASSERT_TRUE(editor.setKey(0, 5, 1.0f, S));
+    ASSERT_TRUE(editor.deleteKey(0, 5));
+    EXPECT_FALSE(editor.canUndo());
+    ASSERT_TRUE(editor.setKey(0, 6, 1.0f, S));
+    ASSERT_TRUE(editor.undo());
+    EXPECT_FALSE(editor.grouping());
+    ASSERT_TRUE(editor.setTrackKeys(0, {}));
+    ASSERT_TRUE(editor.setTrackKeys(1, {{3, 3.0f, S}}));
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(editor.track(1).keys.empty());
+    EXPECT_EQ(editor.track(0).keys.size(), 0u) << "outside a group each edit is a step";
+}
+
+TEST(Recovery, PendingFilesAreTheNewestFirstAndRetiredOnesAreNotOffered)
+{
+    TempDir dir;
+    dir.write("recovery/unsaved-1.txt", formatRecovery("/a", {{"x", {}}}));
+    dir.write("recovery/unsaved-2.txt", formatRecovery("/b", {{"x", {}}}));
+    dir.write("recovery/unsaved-3.txt", "0 1 step\n"); // not a recovery file
+    dir.write("recovery/notes.txt", formatRecovery("/a", {{"x", {}}}));
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(dir.str("recovery/unsaved-1.txt"), now - std::chrono::hours(1));
+    std::filesystem::last_write_time(dir.str("recovery/unsaved-2.txt"), now);
+
+    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery")),
+                ::testing::ElementsAre(dir.str("recovery/unsaved-2.txt"), dir.str("recovery/unsaved-1.txt")));
+    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery"), "/a"),
+                ::testing::ElementsAre(dir.str("recovery/unsaved-1.txt")));
+    std::string error;
+    ASSERT_TRUE(retireRecoveryFile(dir.str("recovery/unsaved-2.txt"), ".restored", error)) << error;
+    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery")),
+                ::testing::ElementsAre(dir.str("recovery/unsaved-1.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.str("recovery/unsaved-2.txt.restored")));
+    EXPECT_TRUE(pendingRecoveryFiles(dir.str("nowhere")).empty());
 }

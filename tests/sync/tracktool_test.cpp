@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -107,9 +108,9 @@ TEST(TrackTool, RoundTripsAllFourInterpolations)
     TempDir dir;
     const std::string text = "# row\tvalue\tinterpolation\n"
                              "-16\t-2.5\tstep\n"
-                             "0\t0.100000001\tlinear\n"
+                             "0\t0.1\tlinear\n"
                              "8\t1\tsmooth\n"
-                             "24\t3.14159274\tramp\n"
+                             "24\t3.1415927\tramp\n"
                              "40\t-0\tlinear\n";
     dir.write("in.txt", text);
     const std::string err = dir.str("err.txt");
@@ -148,4 +149,32 @@ TEST(TrackTool, ReportsErrorsAndWritesNothing)
 
     EXPECT_EQ(runTool("frobnicate", err), 2);
     EXPECT_THAT(readAll(err), HasSubstr("Usage:"));
+}
+
+TEST(TrackTool, DumpIntoAnExistingKeyListChangesOnlyTheKeysThatDiffer)
+{
+    TempDir dir;
+    const std::string err = dir.str("err.txt");
+    dir.write("new.txt", "0 1 step\n8 2.5 linear\n");
+    ASSERT_EQ(runTool("compile " + dir.str("new.txt") + " " + dir.str("t.track"), err), 0) << readAll(err);
+    dir.write("mine.txt", "# mine\n0    1    step    # start\n8    2    linear\n\n# end\n");
+    ASSERT_EQ(runTool("dump " + dir.str("t.track") + " " + dir.str("mine.txt"), err), 0) << readAll(err);
+    EXPECT_EQ(readAll(dir.str("mine.txt")), "# mine\n0    1    step    # start\n8    2.5  linear\n\n# end\n");
+
+    // Not a key list: left alone.
+    dir.write("bad.txt", "0 1 stop\n");
+    EXPECT_EQ(runTool("dump " + dir.str("t.track") + " " + dir.str("bad.txt"), err), 1);
+    EXPECT_THAT(readAll(err), HasSubstr("bad.txt:1: unknown interpolation 'stop'"));
+    EXPECT_EQ(readAll(dir.str("bad.txt")), "0 1 stop\n");
+}
+
+TEST(TrackTool, ARecoveryFileIsNoKeyList)
+{
+    TempDir dir;
+    const std::string err = dir.str("err.txt");
+    dir.write("unsaved.txt", "# brask recovery file: unsaved sync track edits, one key list per track.\n"
+                             "\n# track p_fade (data/sync/trak_p_fade.track)\n0\t1\tstep\n");
+    EXPECT_EQ(runTool("compile " + dir.str("unsaved.txt") + " " + dir.str("out.track"), err), 1);
+    EXPECT_THAT(readAll(err), HasSubstr("is a recovery file of unsaved editor edits, not a key list"));
+    EXPECT_FALSE(std::filesystem::exists(dir.str("out.track")));
 }

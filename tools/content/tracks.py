@@ -11,6 +11,15 @@ import subprocess
 
 TYPES = {"step": 0, "linear": 1, "smooth": 2, "ramp": 3}
 
+# The first line of the editor's recovery files (data/sync/recovery/); older
+# builds wrote them beside the key lists as unsaved-DATE-TIME.txt.
+RECOVERY_MARKERS = ("# brask recovery file", "# Unsaved sync track edits")
+
+
+def is_recovery(path, text):
+    """A file of unsaved editor edits, not a key list: never compiled."""
+    return os.path.basename(path).startswith("unsaved-") or text.startswith(RECOVERY_MARKERS)
+
 
 def parse(text, name):
     keys = []
@@ -49,7 +58,11 @@ def build(src_dir, out_dir, tracktool=None):
         name = os.path.splitext(os.path.basename(src))[0]
         out = os.path.join(out_dir, "trak_%s.track" % name)
         with open(src) as f:
-            keys = parse(f.read(), src)      # checked here as well, for a clear message
+            text = f.read()
+        if is_recovery(src, text):
+            print("skipped %s: a recovery file of unsaved editor edits, not a key list" % src)
+            continue
+        keys = parse(text, src)      # checked here as well, for a clear message
         if tracktool:
             subprocess.run([tracktool, "compile", src, out], check=True)
         else:

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/log.h"
+#include "fsys/replace_file.h"
+#include "sync/recovery.h"
 #include "sync/track.h"
 #include "sync/track_text.h"
 
@@ -19,7 +21,9 @@ namespace {
 const char* const kUsage = "Usage:\n"
                            "  tracktool compile KEYS.txt OUT.track   write a track file from a key list\n"
                            "  tracktool dump IN.track [KEYS.txt]     write a track file back as a key list\n"
-                           "                                         (to standard output without KEYS.txt)\n"
+                           "                                         (to standard output without KEYS.txt;\n"
+                           "                                         an existing KEYS.txt keeps its comments\n"
+                           "                                         and layout, only changed keys change)\n"
                            "  tracktool value IN.track ROW...        print the track's value at each row\n"
                            "  tracktool --help                       show this text\n"
                            "\n"
@@ -31,14 +35,17 @@ const char* const kUsage = "Usage:\n"
                            "  smooth  S-curve, t*t*(3-2t)\n"
                            "  ramp    ease-in, t*t\n"
                            "The last key's value holds after it, and the first key's before it.\n"
-                           "Blank lines and everything after '#' are ignored. Example:\n"
+                           "Blank lines and everything after '#' are ignored. Values are written in the\n"
+                           "shortest form that reads back as the same float. Example:\n"
                            "\n"
                            "  # row  value  interpolation\n"
                            "  0      0.0    smooth\n"
                            "  64     1.0    step\n"
                            "  128    0.5    linear\n"
                            "\n"
-                           "The engine reads the parameter NAME from data/sync/trak_NAME.track.\n";
+                           "The engine reads the parameter NAME from data/sync/trak_NAME.track.\n"
+                           "Recovery files of unsaved editor edits (data/sync/recovery/) are not key lists:\n"
+                           "restore them in brask --edit.\n";
 
 bool readFile(const std::string& path, std::string& contents)
 {
@@ -56,6 +63,13 @@ int compile(const std::string& input, const std::string& output)
         std::fprintf(stderr, "tracktool: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
         return 1;
     }
+    if (isRecoveryText(text)) {
+        std::fprintf(stderr,
+                     "tracktool: %s is a recovery file of unsaved editor edits, not a key list: restore it "
+                     "in brask --edit (or copy one track's list into its own file); %s not written\n",
+                     input.c_str(), output.c_str());
+        return 1;
+    }
     TrackText parsed = parseTrackText(text, input);
     for (const std::string& error : parsed.errors)
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -64,9 +78,10 @@ int compile(const std::string& input, const std::string& output)
                      output.c_str());
         return 1;
     }
-    const SyncTrack track{output, std::move(parsed.keys)};
-    if (sync_save_track_file(&track, output.c_str()) != 0) {
-        std::fprintf(stderr, "tracktool: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+    const std::vector<unsigned char> bytes = sync_encode_track(parsed.keys);
+    std::string error;
+    if (!fsys::replaceFile(output, std::string(bytes.begin(), bytes.end()), error)) {
+        std::fprintf(stderr, "tracktool: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -98,16 +113,28 @@ int dump(const std::string& input, const char* output)
         if (!sync_key_type_name(keys[k].type))
             std::fprintf(stderr, "tracktool: %s: key %zu (row %d) has the invalid type %d\n", input.c_str(),
                          k, keys[k].row, keys[k].type);
-    const std::string text = formatTrackText(keys);
     if (!output) {
-        std::fputs(text.c_str(), stdout);
+        std::fputs(formatTrackText(keys).c_str(), stdout);
         return 0;
     }
-    std::ofstream out(output, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "tracktool: cannot write %s\n", output);
+    // A key list that exists keeps what its author wrote: only changed keys change.
+    std::string text;
+    std::string old;
+    if (readFile(output, old)) {
+        MergedTrackText merged = mergeTrackText(old, keys, output);
+        for (const std::string& error : merged.errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        if (!merged.errors.empty()) {
+            std::fprintf(stderr, "tracktool: %s is not a valid key list; not written\n", output);
+            return 1;
+        }
+        text = std::move(merged.text);
+    } else {
+        text = formatTrackText(keys);
+    }
+    std::string error;
+    if (!fsys::replaceFile(output, text, error)) {
+        std::fprintf(stderr, "tracktool: %s\n", error.c_str());
         return 1;
     }
     return 0;
