@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 BRASK=${BRASK:-./build/brask}
 
 usage() {
-  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 

@@ -87,16 +87,40 @@ slurm_export() {
 
   q_shared=$(slurm_quote "$shared")
   q_brask=$(slurm_quote "$brask")
+  # The engine as a child that Slurm's stop reaches through the job script:
+  # the script stays its parent until the engine has ended, because a process
+  # whose parent died escapes the tracking of its job (proctrack/linuxproc)
+  # and would run on. Status 200 when the task itself was stopped.
+  engine_function=$(cat <<EOF
+run_engine() {
+  $q_brask "\$@" &
+  engine=\$!
+  stopped=
+  trap 'stopped=1; kill -TERM \$engine 2>/dev/null' TERM INT
+  status=0
+  wait \$engine || status=\$?
+  while kill -0 \$engine 2>/dev/null; do
+    status=0
+    wait \$engine || status=\$?
+  done
+  trap - TERM INT
+  [ -z "\$stopped" ] || return 200
+  return \$status
+}
+EOF
+)
   slurm_script "$shared/jobs/sound.sh" <<EOF
 # The sound of the whole timeline, once.
 cd $(slurm_quote "$root") || exit 1
+$engine_function
 [ -f $q_shared/audio.wav.done ] && { echo "sound: already complete"; exit 0; }
-$q_brask --export $q_shared/audio.wav $options || exit \$?
+run_engine --export $q_shared/audio.wav $options || exit \$?
 touch $q_shared/audio.wav.done
 EOF
   slurm_script "$shared/jobs/segment.sh" <<EOF
 # Segment \$SLURM_ARRAY_TASK_ID of $segments.
 cd $(slurm_quote "$root") || exit 1
+$engine_function
 k=\$SLURM_ARRAY_TASK_ID
 segment=$q_shared/segment\$k.mkv
 if [ -f "\$segment.done" ] && [ -f "\$segment" ]; then
@@ -105,14 +129,15 @@ if [ -f "\$segment.done" ] && [ -f "\$segment" ]; then
 fi
 echo "segment \$k: rendering on \$(hostname), attempt \$((\${SLURM_RESTART_COUNT:-0} + 1))"
 status=0
-$q_brask --export "\$segment" --segment "\$k/$segments" $options || status=\$?
+run_engine --export "\$segment" --segment "\$k/$segments" $options || status=\$?
 if [ \$status -eq 0 ]; then
   touch "\$segment.done"
   exit 0
 fi
 rm -f "\$segment"
-# Killed (a signal, or stopped by one: 130): once more, from the start.
-if [ \$status -ge 128 ] && [ "\${SLURM_RESTART_COUNT:-0}" -lt 3 ]; then
+# The engine killed (a signal, or stopped by one: 130) while Slurm did not
+# stop the task (that is status 200): once more, from the start.
+if [ \$status -ge 128 ] && [ \$status -ne 200 ] && [ "\${SLURM_RESTART_COUNT:-0}" -lt 3 ]; then
   echo "segment \$k: the engine was stopped (status \$status): requeued"
   scontrol requeue "\${SLURM_ARRAY_JOB_ID}_\$k" && sleep 600
 fi

@@ -159,16 +159,21 @@ int main()
                     "the draw calls\n",
                     median(layoutRuns));
 
-        // Each alone, and both hidden (the reload check and ImGui's empty frame).
+        // Each alone, the editor floating over the picture (no copy of the picture
+        // beside the docked panels), and both hidden (the reload check and ImGui's empty frame).
         const struct {
             const char* what;
             bool hud;
             bool editor;
-        } parts[] = {
-            {"HUD alone", true, false}, {"editor alone", false, true}, {"both hidden", false, false}};
+            bool docked;
+        } parts[] = {{"HUD alone", true, false, true},
+                     {"editor alone", false, true, true},
+                     {"HUD and editor floating over the picture", true, true, false},
+                     {"both hidden", false, false, true}};
         for (const auto& part : parts) {
             overlay.hudVisible = part.hud;
             overlay.editorVisible = part.editor;
+            overlay.docked = part.docked;
             runs.clear();
             for (int run = 0; run < kRuns; ++run) {
                 std::vector<double> costs;

@@ -11,8 +11,9 @@
 # result. A file that cannot be read becomes an #error line naming it, which
 # the GLSL compiler reports.
 #
-# Runs in the engine's preprocessor interpreter: only Tcl's built-in commands
-# and the brask commands (buildDataPath) are available.
+# Runs in the engine's preprocessor interpreter: only Tcl's built-in commands,
+# the brask commands (buildDataPath) and readShaderSource, the engine's reader
+# of shader files, are available.
 
 namespace eval ::shaderpp {
     variable files {}
@@ -39,12 +40,10 @@ proc ::shaderpp::resolve {from name} {
     return [join $parts /]
 }
 
+# The engine's reader: only regular files of a shader's size, never a wait on a
+# named pipe or a read without end.
 proc ::shaderpp::read_file {path} {
-    set f [open [buildDataPath $path] r]
-    fconfigure $f -translation auto -encoding utf-8
-    set text [read $f]
-    close $f
-    return $text
+    return [readShaderSource $path]
 }
 
 # The expanded text of `path`, which has source-string number `index`.
@@ -69,8 +68,12 @@ proc ::shaderpp::expand {path index} {
             lappend out "// $target already included"
             continue
         }
-        if {[catch {read_file $target}]} {
-            lappend out "#error include file \"$name\" not found (looked for $target, included from $path line $lineNo)"
+        if {[catch {read_file $target} reason options]} {
+            if {[dict get $options -errorcode] eq {BRASK READ MISSING}} {
+                lappend out "#error include file \"$name\" not found (looked for $target, included from $path line $lineNo)"
+            } else {
+                lappend out "#error include file \"$name\" cannot be read: $reason (included from $path line $lineNo)"
+            }
             continue
         }
         set child [llength $files]

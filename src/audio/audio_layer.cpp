@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/clock.h"
@@ -19,17 +20,56 @@ namespace {
 constexpr uint64_t kFailed = ~uint64_t{0};
 
 thread_local int lastError = AUDIO_OK;
+// Set where a decoder could not open the data: its reason.
+thread_local std::string lastReason;
 
 bool fail(int code)
 {
     lastError = code;
+    lastReason.clear();
     return false;
 }
 
 uint32_t failHandle(int code)
 {
     lastError = code;
+    lastReason.clear();
     return 0;
+}
+
+uint32_t failDecoder()
+{
+    lastError = AUDIO_ERROR_UNKNOWN_FORMAT;
+    lastReason = lastDecoderFailure();
+    return 0;
+}
+
+const char* describeError(int code)
+{
+    switch (code) {
+    case AUDIO_OK:
+        return "no error";
+    case AUDIO_ERROR_NOT_INITIALISED:
+        return "the audio layer is not started";
+    case AUDIO_ERROR_ALREADY_INITIALISED:
+        return "the audio layer is already started";
+    case AUDIO_ERROR_BAD_PARAMETER:
+        return "no data given";
+    case AUDIO_ERROR_BAD_HANDLE:
+        return "no such channel";
+    case AUDIO_ERROR_UNKNOWN_FORMAT:
+        return "not a format the audio layer reads";
+    case AUDIO_ERROR_BAD_POSITION:
+        return "beyond the channel's end";
+    case AUDIO_ERROR_BAD_DEVICE:
+        return "no usable output device";
+    case AUDIO_ERROR_NOT_PLAYING:
+        return "the channel does not play";
+    case AUDIO_ERROR_NOT_AVAILABLE:
+        return "not offered by this audio layer";
+    default:
+        return "unknown error";
+    }
 }
 
 enum class ChannelState { Stopped, Playing, Paused };
@@ -184,6 +224,13 @@ int BASS_ErrorGetCode()
     return lastError;
 }
 
+const char* BASS_ErrorGetReason()
+{
+    // Successful calls leave the reason behind but clear the code.
+    return lastError == AUDIO_ERROR_UNKNOWN_FORMAT && !lastReason.empty() ? lastReason.c_str()
+                                                                          : describeError(lastError);
+}
+
 bool BASS_GetInfo(BASS_INFO* info)
 {
     if (!layer())
@@ -211,7 +258,7 @@ uint32_t BASS_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint
     auto decoder = openStreamDecoder(static_cast<const char*>(file) + offset, length,
                                      (flags & BASS_STREAM_PRESCAN) != 0);
     if (!decoder)
-        return failHandle(AUDIO_ERROR_UNKNOWN_FORMAT);
+        return failDecoder();
     return addChannel(std::move(decoder), false);
 }
 
@@ -228,7 +275,7 @@ uint32_t BASS_MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t le
         return failHandle(AUDIO_ERROR_BAD_PARAMETER);
     auto decoder = openModuleDecoder(static_cast<const char*>(file) + offset, length);
     if (!decoder)
-        return failHandle(AUDIO_ERROR_UNKNOWN_FORMAT);
+        return failDecoder();
     return addChannel(std::move(decoder), true);
 }
 

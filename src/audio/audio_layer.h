@@ -71,6 +71,10 @@ bool BASS_Init(int device, uint32_t freq, uint32_t flags, void* window, const vo
 bool BASS_Free();
 uint32_t BASS_GetVersion();
 int BASS_ErrorGetCode();
+// Why the last call on this thread failed, as text: the decoder's own reason
+// where it gave one ("libsndfile: ...", "libopenmpt: ..."), otherwise what the
+// code means. Valid until the next call of the layer on this thread.
+const char* BASS_ErrorGetReason();
 bool BASS_GetInfo(BASS_INFO* info);
 
 // A sample stream from `length` bytes at `file` + `offset`; 0 on failure. Only

@@ -11,12 +11,22 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kRate = kOutputSampleRate;
 constexpr int kStereo = kOutputChannels;
+
+thread_local std::string failure;
+
+// Notes why an open fails; answers null for the caller to return.
+std::nullptr_t failed(std::string reason)
+{
+    failure = std::move(reason);
+    return nullptr;
+}
 
 } // namespace
 
@@ -109,7 +119,7 @@ public:
         SF_INFO info{};
         SNDFILE* file = openMemory(*memory, info);
         if (!file)
-            return nullptr;
+            return nullptr; // openMemory said why
         sf_count_t frames = info.frames;
         // MPEG headers may only estimate the length; count it when asked to.
         if (prescan && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
@@ -117,18 +127,18 @@ public:
             sf_close(file);
             file = openMemory(*memory, info);
             if (!file)
-                return nullptr;
+                return nullptr; // openMemory said why
         }
         if (frames < 0 || frames == SF_COUNT_MAX) {
             sf_close(file);
-            return nullptr;
+            return failed("libsndfile: the stream's length cannot be found (damaged data)");
         }
         SDL_AudioStream* resampler = nullptr;
         if (info.samplerate != kRate) {
             resampler = newResampler(info.samplerate);
             if (!resampler) {
                 sf_close(file);
-                return nullptr;
+                return failed(std::string("SDL cannot resample the stream: ") + SDL_GetError());
             }
         }
         const auto rate = static_cast<uint64_t>(info.samplerate);
@@ -249,11 +259,14 @@ private:
         memory.at = 0;
         info = SF_INFO{};
         SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+        if (!file)
+            return failed(std::string("libsndfile: ") + sf_strerror(nullptr));
         // Rates past the highest any recording uses are damaged headers; SDL's
         // resampler would overflow sizing its buffers for them.
-        if (file && (info.samplerate <= 0 || info.samplerate > kMaxSourceRate || info.channels <= 0)) {
+        if (info.samplerate <= 0 || info.samplerate > kMaxSourceRate || info.channels <= 0) {
             sf_close(file);
-            return nullptr;
+            return failed("libsndfile: a sample rate of " + std::to_string(info.samplerate) + " Hz with " +
+                          std::to_string(info.channels) + " channels is no sound the engine plays");
         }
         return file;
     }
@@ -337,15 +350,22 @@ class ModuleDecoder : public Decoder {
 public:
     static std::unique_ptr<Decoder> open(const void* data, uint64_t size)
     {
+        int error = OPENMPT_ERROR_OK;
+        const char* message = nullptr;
         openmpt_module* module = openmpt_module_create_from_memory2(
             data, static_cast<size_t>(size), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-            nullptr, nullptr, nullptr, nullptr);
-        if (!module)
-            return nullptr;
+            nullptr, &error, &message, nullptr);
+        if (!module) {
+            std::string reason = "libopenmpt: ";
+            reason += message && *message ? message : "not a module it can read";
+            openmpt_free_string(message);
+            return failed(reason);
+        }
+        openmpt_free_string(message);
         const double seconds = openmpt_module_get_duration_seconds(module);
         if (!(seconds > 0.0)) {
             openmpt_module_destroy(module);
-            return nullptr;
+            return failed("libopenmpt: the module plays for no time");
         }
         const auto length = static_cast<uint64_t>(std::llround(seconds * kRate));
         return std::unique_ptr<Decoder>(new ModuleDecoder(length, module));
@@ -404,14 +424,21 @@ private:
 
 std::unique_ptr<Decoder> openStreamDecoder(const void* data, uint64_t size, bool prescan)
 {
+    failure.clear();
     if (!data || size == 0)
-        return nullptr;
+        return failed("the file is empty");
     return StreamDecoder::open(data, size, prescan);
 }
 
 std::unique_ptr<Decoder> openModuleDecoder(const void* data, uint64_t size)
 {
+    failure.clear();
     if (!data || size == 0)
-        return nullptr;
+        return failed("the file is empty");
     return ModuleDecoder::open(data, size);
+}
+
+const std::string& lastDecoderFailure()
+{
+    return failure;
 }

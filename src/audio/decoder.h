@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Decoder {
 public:
@@ -44,3 +45,7 @@ std::unique_ptr<Decoder> openStreamDecoder(const void* data, uint64_t size, bool
 // song's duration as libopenmpt computes it. libopenmpt takes what it needs
 // while loading, so the data may go once this returns.
 std::unique_ptr<Decoder> openModuleDecoder(const void* data, uint64_t size);
+
+// Why the last open on this thread gave null, in the library's own words where
+// it has any ("libsndfile: ...", "libopenmpt: ...").
+const std::string& lastDecoderFailure();

@@ -7,7 +7,7 @@
 #include "core/startup_times.h"
 
 Song::Song(std::string path, double bpm, SongType songtype, int rows_per_beat)
-    : file(std::move(path))
+    : file(std::move(path), fsys::FileKind::Song)
     , bpm(bpm)
     , rows_per_beat(rows_per_beat)
     , songtype(songtype)
@@ -20,7 +20,7 @@ Song::Song(std::string path, double bpm, SongType songtype, int rows_per_beat)
     else
         handle = BASS_MusicLoad(true, file.getData(), 0, static_cast<uint32_t>(size), BASS_MUSIC_PRESCAN, 1);
     if (handle == 0)
-        globalLog->error("Couldn't create stream");
+        globalLog->error("Couldn't create stream: %s: %s", file.getFullPath().c_str(), BASS_ErrorGetReason());
     BASS_INFO info{};
     BASS_GetInfo(&info);
     latency = info.latency / 1000.0;

@@ -14,7 +14,7 @@ SongAudio::SongAudio(Song& song)
                                                  : openModuleDecoder(data, size);
     // The song itself was made from the same bytes, so this only fails when memory does.
     if (!decoder)
-        globalLog->error("Couldn't create stream");
+        globalLog->error("Couldn't create stream: %s", lastDecoderFailure().c_str());
 }
 
 SongAudio::~SongAudio() = default;

@@ -14,6 +14,9 @@ class Scene;
 class AssetStore;
 
 %newobject createDemoObject;
+// The demo draws into the window, plays the song and reads the asset store: none
+// of them can be deleted before the demo (handles.i).
+%apply SWIGTYPE &USED { Window &window, Song &song, AssetStore &assets };
 // The song is the script's own, which the demo only refers to.
 %apply SWIGTYPE &BORROWED { Song &getSong };
 DemoBase* createDemoObject(Window& window, Song& song, AssetStore& assets);
@@ -22,7 +25,7 @@ class DemoBase {
 public:
     DemoBase(Window& window, Song& song, AssetStore& assets);
     virtual ~DemoBase();
-    virtual void update(Window& window, float time);
+    virtual void update(Window& target, float time);
     virtual void render(float time, ParameterMap params);
     virtual void reloadAssets();
     virtual Song& getSong();
@@ -35,6 +38,7 @@ public:
 #include <memory>
 #include <stdexcept>
 
+#include "core/busy.h"
 #include "core/tcl_error.h"
 #include "demo/script_demo.h"
 
@@ -111,6 +115,8 @@ public:
     int getEffectCount();
 };
 
+%clear Window &window, Song &song, AssetStore &assets;
+
 %extend ScriptDemo {
     // Runs COMMAND PARAMS once per frame of the effect, before it draws; PARAMS is
     // the frame's parameter map (getParamValue, setParamValue). An error is logged
@@ -131,7 +137,10 @@ public:
         Tcl_ListObjAppendElement(nullptr, call, SWIG_NewPointerObj(frame, type, 0));
         Tcl_DecrRefCount(words);
         auto callback = std::make_shared<ScriptDemoCallback>(callerInterp, call, frame, type->name);
-        $self->setCallback(effect, [callback](std::string& error) {
+        const void* demo = $self;
+        $self->setCallback(effect, [callback, demo](std::string& error) {
+            // The callback may call any command: the demo drawing it cannot go meanwhile.
+            const busy::Scope drawing(demo, "the demo's frame (a callback is running)");
             const int code = Tcl_EvalObjEx(callback->interp, callback->call, TCL_EVAL_GLOBAL);
             if (code == TCL_OK)
                 return true;

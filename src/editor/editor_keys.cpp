@@ -10,6 +10,7 @@ constexpr KeyContext G = KeyContext::Grid;
 constexpr KeyContext E = KeyContext::Entry;
 constexpr KeyContext Q = KeyContext::QuitPrompt;
 constexpr KeyContext F = KeyContext::Fly;
+constexpr KeyContext R = KeyContext::RecoveryPrompt;
 constexpr uint8_t S = kShift;
 constexpr uint8_t C = kCtrl;
 constexpr uint8_t M = kAlt;
@@ -23,7 +24,8 @@ std::vector<KeyBinding> buildTable()
         {G, SDL_SCANCODE_F2, 0, A::ToggleEditor, "sync editor"},
         {G, SDL_SCANCODE_F3, 0, A::ToggleHelp, "this list of keys"},
         {G, SDL_SCANCODE_F4, 0, A::ToggleDocked, "panels docked beside the picture, or floating over it"},
-        {G, SDL_SCANCODE_GRAVE, 0, A::ToggleConsole, "the console: a Tcl command line (its own key closes it)"},
+        {G, SDL_SCANCODE_GRAVE, 0, A::ToggleConsole,
+         "the console: a Tcl command line (its own key closes it)"},
         {G, SDL_SCANCODE_SPACE, 0, A::PlayPause, "play / pause"},
         {G, SDL_SCANCODE_LEFT, 0, A::PreviousBeat, "the previous beat line"},
         {G, SDL_SCANCODE_RIGHT, 0, A::NextBeat, "the next beat line"},
@@ -98,6 +100,10 @@ std::vector<KeyBinding> buildTable()
         {Q, SDL_SCANCODE_D, 0, A::QuitDiscard, "quit without saving"},
         {Q, SDL_SCANCODE_C, 0, A::QuitCancel, "go back to editing"},
         {Q, SDL_SCANCODE_ESCAPE, 0, A::QuitCancel, "go back to editing"},
+        {R, SDL_SCANCODE_R, 0, A::RestoreRecovery, "restore the edits as unsaved edits (one undo step)"},
+        {R, SDL_SCANCODE_RETURN, 0, A::RestoreRecovery, "restore the edits as unsaved edits (one undo step)"},
+        {R, SDL_SCANCODE_D, 0, A::DismissRecovery, "dismiss the file for good"},
+        {R, SDL_SCANCODE_ESCAPE, 0, A::LaterRecovery, "not now: offered again on the next start"},
     };
     // Typing a number at the cursor starts entry at once.
     for (int digit = SDL_SCANCODE_1; digit <= SDL_SCANCODE_0; ++digit)

@@ -83,10 +83,14 @@ enum class EditorAction {
     QuitSave,
     QuitDiscard,
     QuitCancel,
+    // Offered at the start: unsaved edits of an earlier run.
+    RestoreRecovery,
+    DismissRecovery,
+    LaterRecovery,
 };
 
 // Where a key press goes: the grid, the line being typed, or the quit prompt.
-enum class KeyContext { Grid, Entry, QuitPrompt, Fly };
+enum class KeyContext { Grid, Entry, QuitPrompt, Fly, RecoveryPrompt };
 
 // Modifier bits of a binding; a binding matches only its exact set.
 enum KeyModifier : uint8_t { kNoModifier = 0, kShift = 1, kCtrl = 2, kAlt = 4 };

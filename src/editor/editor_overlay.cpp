@@ -37,6 +37,7 @@ constexpr float kFoldedColumnWidth = 30.0f;
 // Rows of the curve view on either side of the cursor.
 constexpr int kCurveRows = 128;
 constexpr int kCurveTracks = 6;
+constexpr int kMaxCurveMarkers = 48;
 constexpr float kCurveHeight = 110.0f;
 constexpr int kBeatsPerBar = 4;
 constexpr float kSmallNudge = 0.1f;
@@ -141,6 +142,10 @@ EditorOverlay::EditorOverlay(DebugPlayer& player, Tcl_Interp* interp)
     // Typed characters come as text events (digits start the entry of a value).
     SDL_StartTextInput();
     restoreSession();
+    // Unsaved edits an earlier run left: the newest is offered for restore.
+    const std::vector<std::string> recoveries = player.pendingRecoveryFiles();
+    if (!recoveries.empty())
+        recoveryOffer = recoveries.front();
 }
 
 EditorOverlay::~EditorOverlay()
@@ -261,6 +266,8 @@ void EditorOverlay::drawOverlay()
         drawHelp();
     if (quitPrompt)
         drawQuitPrompt();
+    if (!recoveryOffer.empty())
+        drawRecoveryPrompt();
     if (console)
         console->draw();
     ImGui::Render();
@@ -305,10 +312,11 @@ void EditorOverlay::handleInput()
 
 void EditorOverlay::keyPress(int scancode, uint8_t modifiers)
 {
-    const KeyContext context = quitPrompt ? KeyContext::QuitPrompt
-        : entry != Entry::None            ? KeyContext::Entry
-        : flying                          ? KeyContext::Fly
-                                          : KeyContext::Grid;
+    const KeyContext context = !recoveryOffer.empty() ? KeyContext::RecoveryPrompt
+        : quitPrompt                                  ? KeyContext::QuitPrompt
+        : entry != Entry::None                        ? KeyContext::Entry
+        : flying                                      ? KeyContext::Fly
+                                                      : KeyContext::Grid;
     const EditorAction action = findKeyAction(context, scancode, modifiers);
     if (action == EditorAction::StartEntry && scancode != SDL_SCANCODE_RETURN &&
         scancode != SDL_SCANCODE_KP_ENTER) {
@@ -321,7 +329,7 @@ void EditorOverlay::keyPress(int scancode, uint8_t modifiers)
 
 void EditorOverlay::typed(const char* text)
 {
-    if (quitPrompt || flying)
+    if (quitPrompt || flying || !recoveryOffer.empty())
         return;
     if (entry == Entry::None) {
         TrackEditor* editor = player.getEditor();
@@ -752,10 +760,23 @@ void EditorOverlay::act(EditorAction action)
         break;
     case A::QuitDiscard:
         quitPrompt = false;
+        player.discardUnsavedEdits();
         player.getWindow().exitLoop();
         break;
     case A::QuitCancel:
         quitPrompt = false;
+        break;
+    case A::RestoreRecovery:
+    case A::DismissRecovery: {
+        std::string message;
+        const bool done = action == A::RestoreRecovery ? player.restoreRecovery(recoveryOffer, message)
+                                                       : player.dismissRecovery(recoveryOffer, message);
+        status = done ? (action == A::RestoreRecovery ? "restored " : "dismissed ") + recoveryOffer : message;
+        recoveryOffer.clear();
+        break;
+    }
+    case A::LaterRecovery:
+        recoveryOffer.clear();
         break;
     }
 }
@@ -1227,7 +1248,11 @@ void EditorOverlay::drawCurves()
                   IM_COL32(120, 150, 255, 255), 2.0f);
 
     curveTracks.resize(tracks.size());
-    const int samples = std::clamp(static_cast<int>(size.x / 3.0f), 8, 2 * kCurveRows + 1);
+    // A point every 5 pixels, lines without anti-aliasing: a few hundred vertices a track.
+    const int samples = std::clamp(static_cast<int>(size.x / 5.0f), 8, 2 * kCurveRows + 1);
+    const ImDrawListFlags flags = draw->Flags;
+    draw->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
+                     ImDrawListFlags_AntiAliasedFill);
     float legendX = origin.x + 4;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const EditorTrack& track = editor.track(tracks[i]);
@@ -1246,10 +1271,15 @@ void EditorOverlay::drawCurves()
             points[s] = ImVec2(origin.x + float(s) / (samples - 1) * size.x, yOf(curveValues[s]));
         const ImU32 colour = kCurveColours[i % kCurveTracks];
         draw->AddPolyline(points, samples, colour, 0, tracks[i] == cursorTrack ? 2.0f : 1.0f);
-        // Key markers.
+        // Key markers: every track's while they stand apart, only the selected
+        // track's where keys crowd (a marker every pixel or two shows nothing).
         auto it = std::lower_bound(track.keys.begin(), track.keys.end(), first,
                                    [](const SyncKey& k, int r) { return k.row < r; });
-        for (; it != track.keys.end() && it->row <= last; ++it) {
+        const auto end =
+            std::upper_bound(it, track.keys.end(), last, [](int r, const SyncKey& k) { return r < k.row; });
+        if (tracks[i] != cursorTrack && (end - it) > kMaxCurveMarkers)
+            it = end;
+        for (; it != end; ++it) {
             const ImVec2 at(xOf(it->row), std::clamp(yOf(it->value), top, top + height));
             draw->AddQuadFilled(ImVec2(at.x, at.y - 3), ImVec2(at.x + 3, at.y), ImVec2(at.x, at.y + 3),
                                 ImVec2(at.x - 3, at.y), colour);
@@ -1261,6 +1291,7 @@ void EditorOverlay::drawCurves()
         legendX += ImGui::CalcTextSize(legend).x + 12.0f;
         shown.curveNames.push_back(track.name);
     }
+    draw->Flags = flags;
     ImGui::Dummy(size);
 }
 
@@ -1302,7 +1333,8 @@ void EditorOverlay::drawHelp()
     } sections[] = {{KeyContext::Grid, "Editor and transport"},
                     {KeyContext::Entry, "While typing a value or a row"},
                     {KeyContext::QuitPrompt, "Quitting with unsaved edits"},
-                    {KeyContext::Fly, "Free camera (F5)"}};
+                    {KeyContext::Fly, "Free camera (F5)"},
+                    {KeyContext::RecoveryPrompt, "At the start, with unsaved edits of an earlier run"}};
     for (const auto& section : sections) {
         ImGui::TextColored(ImVec4(1.0f, 0.85f, 0.4f, 1.0f), "%s", section.title);
         if (ImGui::BeginTable(section.title, 2, ImGuiTableFlags_SizingFixedFit)) {
@@ -1345,6 +1377,30 @@ void EditorOverlay::drawQuitPrompt()
         chosen = EditorAction::QuitCancel;
     if (!status.empty() && status.find('\n') != std::string::npos)
         ImGui::TextUnformatted(status.c_str());
+    ImGui::End();
+    ImGui::PopStyleColor();
+    if (chosen != EditorAction::None)
+        act(chosen);
+}
+
+void EditorOverlay::drawRecoveryPrompt()
+{
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.4f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(20, 36, 40, 250));
+    ImGui::Begin("Unsaved edits of an earlier run", nullptr,
+                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+    ImGui::Text("%s", recoveryOffer.c_str());
+    ImGui::Spacing();
+    EditorAction chosen = EditorAction::None;
+    if (ImGui::Button("Restore (R)"))
+        chosen = EditorAction::RestoreRecovery;
+    ImGui::SameLine();
+    if (ImGui::Button("Dismiss (D)"))
+        chosen = EditorAction::DismissRecovery;
+    ImGui::SameLine();
+    if (ImGui::Button("Not now (Esc)"))
+        chosen = EditorAction::LaterRecovery;
     ImGui::End();
     ImGui::PopStyleColor();
     if (chosen != EditorAction::None)
@@ -1401,7 +1457,7 @@ std::string EditorOverlay::describeView() const
     text += " curves " + list(shown.curveNames);
     text += " entry " + std::string(entry == Entry::Value ? "value" : entry == Entry::Row ? "row" : "none");
     text += " typed {" + entryText + "}";
-    text += " prompt " + std::string(quitPrompt ? "quit" : "none");
+    text += " prompt " + std::string(!recoveryOffer.empty() ? "restore" : quitPrompt ? "quit" : "none");
     text += " help " + std::to_string(helpVisible ? 1 : 0);
     text += " docked " + std::to_string(docked ? 1 : 0);
     text += " flying " + std::to_string(flying ? 1 : 0);

@@ -131,6 +131,8 @@ private:
     std::string entryText;
     bool entryReplace = false; // the first typed character replaces the text
     bool quitPrompt = false;
+    std::string recoveryOffer; // a recovery file of an earlier run, offered for restore
+    void drawRecoveryPrompt();
 
     int anchorTrack = 0; // the block's corners: where it began, where it was extended to
     int anchorRow = 0;

@@ -1,9 +1,8 @@
 #include "editor/editor_session.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "fsys/read_file.h"
 #include "fsys/replace_file.h"
 
 namespace {
@@ -91,19 +90,16 @@ EditorSession parseEditorSession(const std::string& text)
 
 bool loadEditorSession(const std::string& path, EditorSession& session, std::string& error)
 {
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
+    const fsys::FileRead file = fsys::readFile(path, fsys::FileKind::Data);
+    if (file.missing) {
         session = EditorSession{};
         return true;
     }
-    std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = path + ": cannot be read";
+        error = file.error;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    session = parseEditorSession(text.str());
+    session = parseEditorSession(file.bytes);
     return true;
 }
 

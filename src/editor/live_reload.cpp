@@ -8,6 +8,7 @@
 
 #include "demo/demo_base.h"
 #include "fsys/source.h"
+#include "core/busy.h"
 #include "core/log.h"
 #include "render/asset_store.h"
 #include "render/mesh.h"
@@ -113,6 +114,7 @@ void LiveReload::reload(const Target& target, const std::string& changedPath)
     case Kind::Shader: {
         Shader* shader = assets->shaders.all().at(target.name).get();
         key = shader->path;
+        const busy::Scope reloading(&assets->shaders, "the shader preprocessor (reloading " + shader->path + ")");
         // fsys::File ends the process on a file it cannot read: check first.
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(fsys::buildDataPath(shader->path), ignored)) {

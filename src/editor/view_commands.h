@@ -12,5 +12,5 @@ class DebugPlayer;
 // view), markedRows (bookmarks in view), tempo (bpm, rows per beat, beats per
 // bar, rows per pattern), waveformRows (rows showing the waveform), curves
 // (tracks in the curve view), entry (none, value or row) and typed, prompt
-// (none or quit), help, docked and picture (x y width height).
+// (none, quit or restore), help, docked and picture (x y width height).
 std::string syncEditorView(DebugPlayer& player, std::string& commandError);

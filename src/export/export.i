@@ -7,6 +7,10 @@
 class Window;
 class FixedStepPlayer;
 
+// The export draws through the player into the window: neither can be deleted
+// before it (handles.i).
+%apply SWIGTYPE &USED { Window &window, FixedStepPlayer &player };
+
 class Export {
 public:
     enum Kind { VIDEO, PICTURES, SOUND };
@@ -21,3 +25,5 @@ public:
     double renderOnly();
     Kind getKind() const;
 };
+
+%clear Window &window, FixedStepPlayer &player;

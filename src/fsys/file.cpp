@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace fsys {
 
@@ -14,9 +13,6 @@ namespace {
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr uint64_t kEpochDifference = 11644473600ULL;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 } // namespace
 
 uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
@@ -25,8 +21,9 @@ uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds)
         static_cast<uint64_t>(nanoseconds) / 100ULL;
 }
 
-File::File(std::string path)
-    : filePath(std::move(path))
+File::File(std::string path, FileKind kind)
+    : kind(kind)
+    , filePath(std::move(path))
     , fullPath(buildDataPath(filePath))
 {
     if (assetSourceType != SOURCE_DIR)
@@ -38,35 +35,27 @@ File::~File() = default;
 
 void File::load()
 {
-    data.reset();
-    size = 0;
+    std::string error;
+    if (!tryReload(error))
+        globalLog->error("Couldn't open file %s", error.c_str());
+}
 
-    std::unique_ptr<std::FILE, FileCloser> file(openFile(fullPath, "rb"));
-    FileStatus info;
-    // A directory opens fine with fopen on Linux but cannot be read as a file.
-    if (!file || !fileStatus(file.get(), info) || info.directory)
-        globalLog->error("Couldn't open file %s", fullPath.c_str());
-
-    std::fseek(file.get(), 0, SEEK_END);
-    const long end = std::ftell(file.get());
-    std::fseek(file.get(), 0, SEEK_SET);
-    if (end < 0 || end > 0x7fffffffL)
-        globalLog->error("Memory error when loading file %s", fullPath.c_str());
-    size = static_cast<int>(end);
-
-    data.reset(new (std::nothrow) char[size > 0 ? size : 1]);
-    if (!data)
-        globalLog->error("Memory error when loading file %s", fullPath.c_str());
-
-    const size_t got = std::fread(data.get(), 1, static_cast<size_t>(size), file.get());
-    if (got < static_cast<size_t>(size)) {
-        globalLog->info("Warning: only read %u / %u bytes from %s", static_cast<unsigned>(got),
-                        static_cast<unsigned>(size), fullPath.c_str());
-        // Keep the measured size; the unread tail is zeroed rather than left undefined.
-        std::memset(data.get() + got, 0, static_cast<size_t>(size) - got);
+bool File::tryReload(std::string& error)
+{
+    FileRead read = readFile(fullPath, kind);
+    if (!read) {
+        error = read.error;
+        return false;
     }
-    file.reset();
+    // The file's contents stay within the limit of its kind, far below INT_MAX
+    // for all but data files.
+    if (read.bytes.size() > 0x7fffffffU) {
+        error = fullPath + ": too large";
+        return false;
+    }
+    data = std::move(read.bytes);
     updateLastModified();
+    return true;
 }
 
 void File::updateLastModified()
@@ -79,21 +68,13 @@ void File::updateLastModified()
 
 int File::reload()
 {
-    data.reset();
-    textCopy.reset();
     load();
-    return size;
+    return getSize();
 }
 
 const char* File::c_str()
 {
-    if (!textCopy) {
-        textCopy.reset(new char[static_cast<size_t>(size) + 1]);
-        if (size > 0)
-            std::memcpy(textCopy.get(), data.get(), static_cast<size_t>(size));
-        textCopy[size] = '\0';
-    }
-    return textCopy.get();
+    return data.c_str();
 }
 
 std::string File::getBasename() const
@@ -116,9 +97,7 @@ bool File::beenModified()
 
 void File::print() const
 {
-    if (!data)
-        return;
-    std::fwrite(data.get(), 1, static_cast<size_t>(size), stdout);
+    std::fwrite(data.data(), 1, data.size(), stdout);
 }
 
 } // namespace fsys

@@ -5,22 +5,29 @@
 #include <memory>
 #include <string>
 
+#include "fsys/read_file.h"
+
 namespace fsys {
 
 class File {
 public:
-    explicit File(std::string path);
+    // Reads the file through readFile with the limit of `kind`; a file that
+    // cannot be read is a fatal error naming it and the reason.
+    explicit File(std::string path, FileKind kind = FileKind::Data);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
     // Loads the file again; the new size in bytes.
     int reload();
+    // Loads the file again, or keeps the old contents and answers false with the
+    // reason ("PATH: reason") when it cannot be read.
+    bool tryReload(std::string& error);
     // The contents with a terminating zero; the same pointer until the next reload.
     const char* c_str();
     // Exactly getSize() bytes, not terminated.
-    const char* getData() const { return data.get(); }
-    int getSize() const { return size; }
+    const char* getData() const { return data.data(); }
+    int getSize() const { return static_cast<int>(data.size()); }
     std::string getBasename() const;
     std::string getFilePath() const { return filePath; }
     std::string getFullPath() const { return fullPath; }
@@ -35,10 +42,9 @@ private:
     void load();
     void updateLastModified();
 
-    std::unique_ptr<char[]> textCopy;
     uint64_t lastModified = 0;
-    std::unique_ptr<char[]> data;
-    int size = 0;
+    std::string data;
+    FileKind kind;
     std::string filePath;
     std::string fullPath;
 };

@@ -31,4 +31,27 @@ struct DirectoryEntry {
 // them; false when the directory cannot be read.
 bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries);
 
+// A file opened by readFile (read_file.h) to be read whole.
+class ReadableFile {
+public:
+    ReadableFile() = default;
+    ~ReadableFile();
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+
+    // Opens the regular file at `path` for reading without waiting (a named pipe
+    // never blocks the open); a directory, named pipe, device or socket is refused
+    // without being read. False with `reason` ("is a directory, not a file", or the
+    // system's message) and `missing` set when nothing is at the path.
+    bool open(const std::string& path, std::string& reason, bool& missing);
+    // The size the file has now (it may still change while it is read).
+    uint64_t size() const { return bytes; }
+    // Up to `count` bytes into `out`: how many were read, 0 at the end, -1 with `reason`.
+    int64_t read(char* out, size_t count, std::string& reason);
+
+private:
+    intptr_t handle = -1;
+    uint64_t bytes = 0;
+};
+
 } // namespace fsys

@@ -8,6 +8,14 @@
 // (error code {SWIG ValueError}). Deleting an object that the engine took over (a
 // material given to a store, a camera or instance given to a scene), or giving it to
 // another owner, is refused the same way with "handle <h> is owned by <owner>".
+// Deleting an object that another still refers to (parameters marked USED: a demo's
+// song, window and asset store, an asset store's stores, a material's shader and
+// textures, an instance's mesh and material, a player's window, a scene in a demo's
+// scene map), or one that owns such an object, is refused with "handle <h> is used
+// by <user>" (and "(through <object>)" when the user refers to something <h> owns);
+// one the engine is working with while it calls back into scripts (the shader
+// preprocessor's script: the loading shader map, every window while the GL context
+// is in use) with "handle <h> is in use by <work>".
 //
 // Who keeps the registry:
 //  - a result of a free function or constructor, a copy returned by value, and a
@@ -40,6 +48,7 @@ static void brask_RefusedWrap(Tcl_Interp *interp, const char *className, swig_ty
 %{
 #include <string>
 
+#include "core/busy.h"
 #include "host/script_handles.h"
 %}
 
@@ -56,12 +65,16 @@ static void brask_RefusedWrap(Tcl_Interp *interp, const char *className, swig_ty
 // Conversion results: the handle names no live object, or one another object owns.
 #define BRASK_STALE_HANDLE (-301)
 #define BRASK_OWNED_HANDLE (-302)
+#define BRASK_USED_HANDLE (-303)
 
 // What the current command of an interpreter is working on: its self (for results
 // that self owns) and the text of a refused handle (for the error message).
 struct brask_Call {
   const void *self = nullptr;
   std::string selfType;
+  // The object a constructor made, once handed out.
+  const void *created = nullptr;
+  std::string createdType;
   std::string refusal;
 };
 
@@ -87,7 +100,7 @@ static std::string brask_HandleText(const void *address, const std::string &type
 }
 
 static bool brask_Refused(int code) {
-  return code == BRASK_STALE_HANDLE || code == BRASK_OWNED_HANDLE;
+  return code == BRASK_STALE_HANDLE || code == BRASK_OWNED_HANDLE || code == BRASK_USED_HANDLE;
 }
 
 static int brask_RefuseOwned(Tcl_Interp *interp, const void *address, const std::string &type) {
@@ -95,6 +108,25 @@ static int brask_RefuseOwned(Tcl_Interp *interp, const void *address, const std:
   brask_CallOf(interp).refusal = "handle " + brask_HandleText(address, type) + " is owned by " +
       brask_HandleText(registry.owner(address, type), registry.ownerType(address, type));
   return BRASK_OWNED_HANDLE;
+}
+
+// Why the object at `address` (or one it owns) cannot be destroyed now: empty when it can.
+static std::string brask_DestroyRefusal(const void *address, const std::string &type) {
+  script_handles::Registry &registry = script_handles::registry();
+  script_handles::Registry::Use use;
+  if (registry.outlivingUser(address, use)) {
+    std::string text = "handle " + brask_HandleText(address, type) + " is used by " +
+        brask_HandleText(use.user, use.userType);
+    if (use.used != address)
+      text += " (through " + brask_HandleText(use.used, registry.anyType(use.used)) + ")";
+    return text;
+  }
+  for (const void *object : registry.withOwned(address)) {
+    const std::string work = busy::workOf(object);
+    if (!work.empty())
+      return "handle " + brask_HandleText(address, type) + " is in use by " + work;
+  }
+  return {};
 }
 
 static int brask_CheckHandle(Tcl_Interp *interp, const char *handle, void *address, swig_type_info *type, int flags) {
@@ -110,6 +142,11 @@ static int brask_CheckHandle(Tcl_Interp *interp, const char *handle, void *addre
   if ((flags & SWIG_POINTER_DISOWN) && !(flags & BRASK_POINTER_TRANSFER)) {
     if (registry.owner(address, type->name))
       return brask_RefuseOwned(interp, address, type->name);
+    std::string refusal = brask_DestroyRefusal(address, type->name);
+    if (!refusal.empty()) {
+      brask_CallOf(interp).refusal = std::move(refusal);
+      return BRASK_USED_HANDLE;
+    }
     registry.destroyed(address);
   }
   return SWIG_OK;
@@ -118,6 +155,10 @@ static int brask_CheckHandle(Tcl_Interp *interp, const char *handle, void *addre
 static int brask_ReleaseOwned(void *address, swig_type_info *type) {
   script_handles::Registry &registry = script_handles::registry();
   if (!registry.live(address, type->name) || registry.owner(address, type->name))
+    return 0;
+  // An object another still uses outlives its command rather than leave that one
+  // with freed memory.
+  if (!brask_DestroyRefusal(address, type->name).empty())
     return 0;
   registry.destroyed(address);
   return 1;
@@ -143,6 +184,19 @@ static void brask_BeginCall(Tcl_Interp *interp) {
   brask_Call &call = brask_CallOf(interp);
   call.self = nullptr;
   call.selfType.clear();
+  call.created = nullptr;
+  call.createdType.clear();
+}
+
+// The current call's self, or the object its constructor made, refers to `address`.
+static void brask_Used(Tcl_Interp *interp, const void *address) {
+  const brask_Call &call = brask_CallOf(interp);
+  if (!address)
+    return;
+  if (call.self)
+    script_handles::registry().use(address, call.self, call.selfType);
+  else if (call.created)
+    script_handles::registry().use(address, call.created, call.createdType);
 }
 
 static void brask_NoteSelf(Tcl_Interp *interp, const void *self, swig_type_info *type) {
@@ -173,6 +227,11 @@ static void brask_HandOut(Tcl_Interp *interp, const void *address, swig_type_inf
     // A new object: whatever the registry still knew at its address is gone.
     registry.destroyed(address);
     registry.add(address, type->name);
+    if (!call.self) {
+      brask_Call &made = brask_CallOf(interp);
+      made.created = address;
+      made.createdType = type->name;
+    }
   } else if (!registry.live(address, type->name)) {
     if (address != call.self && registry.liveAt(address))
       registry.addView(address, type->name);
@@ -220,6 +279,12 @@ static Tcl_Obj *brask_NewInstanceObj(Tcl_Interp *interp, void *address, swig_typ
 }
 %typemap(argout, noblock=1) SWIGTYPE *CONSUMED {
   if ($1) script_handles::registry().destroyed($1);
+}
+
+// An object the callee (or the object a constructor makes) refers to from now on
+// without owning it: deleting it is refused while the user lives.
+%typemap(argout, noblock=1) SWIGTYPE *USED, SWIGTYPE &USED {
+  brask_Used(interp, $1);
 }
 
 // A result that passes on an object owned elsewhere.

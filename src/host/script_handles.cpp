@@ -86,6 +86,7 @@ void Registry::adopt(const void* address, const void* owner, std::string_view ow
 
 void Registry::destroyed(const void* address)
 {
+    forgetUses(address);
     auto at = entries.find(address);
     if (at != entries.end()) {
         std::vector<Entry> gone = std::move(at->second);
@@ -113,6 +114,106 @@ void Registry::destroyedOwned(const void* owner)
     for (const void* child : held)
         if (child != owner)
             destroyed(child);
+}
+
+void Registry::use(const void* address, const void* user, std::string_view userType)
+{
+    if (!address || !user || address == user)
+        return;
+    users[address].push_back(User{user, std::string(userType)});
+    referenced[user].push_back(address);
+}
+
+void Registry::unuse(const void* address, const void* user)
+{
+    auto at = users.find(address);
+    if (at != users.end()) {
+        auto one = std::find_if(at->second.begin(), at->second.end(),
+                                [user](const User& entry) { return entry.user == user; });
+        if (one != at->second.end())
+            at->second.erase(one);
+        if (at->second.empty())
+            users.erase(at);
+    }
+    auto refs = referenced.find(user);
+    if (refs != referenced.end()) {
+        auto one = std::find(refs->second.begin(), refs->second.end(), address);
+        if (one != refs->second.end())
+            refs->second.erase(one);
+        if (refs->second.empty())
+            referenced.erase(refs);
+    }
+}
+
+void Registry::forgetUses(const void* address)
+{
+    // As a user: what it referred to no longer has it as a user.
+    auto refs = referenced.find(address);
+    if (refs != referenced.end()) {
+        const std::vector<const void*> objects = std::move(refs->second);
+        referenced.erase(refs);
+        for (const void* object : objects) {
+            auto at = users.find(object);
+            if (at == users.end())
+                continue;
+            std::erase_if(at->second, [address](const User& entry) { return entry.user == address; });
+            if (at->second.empty())
+                users.erase(at);
+        }
+    }
+    // As an object used: its users keep nothing of it here.
+    auto at = users.find(address);
+    if (at != users.end()) {
+        const std::vector<User> gone = std::move(at->second);
+        users.erase(at);
+        for (const User& entry : gone) {
+            auto userRefs = referenced.find(entry.user);
+            if (userRefs == referenced.end())
+                continue;
+            std::erase(userRefs->second, address);
+            if (userRefs->second.empty())
+                referenced.erase(userRefs);
+        }
+    }
+}
+
+std::vector<const void*> Registry::withOwned(const void* address) const
+{
+    std::vector<const void*> all{address};
+    std::unordered_set<const void*> seen{address};
+    for (size_t i = 0; i < all.size(); ++i) {
+        auto children = owned.find(all[i]);
+        if (children == owned.end())
+            continue;
+        for (const void* child : children->second)
+            if (seen.insert(child).second)
+                all.push_back(child);
+    }
+    return all;
+}
+
+bool Registry::outlivingUser(const void* address, Use& found) const
+{
+    const std::vector<const void*> going = withOwned(address);
+    const std::unordered_set<const void*> goingSet(going.begin(), going.end());
+    for (const void* object : going) {
+        auto at = users.find(object);
+        if (at == users.end())
+            continue;
+        for (const User& entry : at->second) {
+            if (goingSet.count(entry.user))
+                continue;
+            found = Use{object, entry.user, entry.userType};
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Registry::anyType(const void* address) const
+{
+    auto at = entries.find(address);
+    return at == entries.end() || at->second.empty() ? std::string() : at->second.front().type;
 }
 
 bool Registry::live(const void* address, std::string_view type) const

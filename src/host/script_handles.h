@@ -36,6 +36,27 @@ public:
     // Every object `owner` holds is gone (it replaced them), the owner itself stays.
     void destroyedOwned(const void* owner);
 
+    // `user` (known under `userType`) refers to the object at `address` without
+    // owning it, and would reach freed memory if the object went first. Once per
+    // reference: a user that refers to an object twice is entered twice.
+    void use(const void* address, const void* user, std::string_view userType);
+    // One such reference is gone (the user now refers to something else).
+    void unuse(const void* address, const void* user);
+
+    // A user that would outlive the object at `address`: one that refers to the
+    // object or to anything it owns (and so destroys with itself) while not being
+    // owned by it. `used` is the object referred to.
+    struct Use {
+        const void* used = nullptr;
+        const void* user = nullptr;
+        std::string userType;
+    };
+    bool outlivingUser(const void* address, Use& found) const;
+    // Every object the object at `address` owns, itself included, recursively.
+    std::vector<const void*> withOwned(const void* address) const;
+    // The first tag the object at `address` is known by; empty when it is not known.
+    std::string anyType(const void* address) const;
+
     bool live(const void* address, std::string_view type) const;
     // Whether any tag names a live object at `address`.
     bool liveAt(const void* address) const;
@@ -62,6 +83,13 @@ private:
 
     std::unordered_map<const void*, std::vector<Entry>> entries;
     std::unordered_map<const void*, std::unordered_set<const void*>> owned; // owner -> objects
+    struct User {
+        const void* user;
+        std::string userType;
+    };
+    std::unordered_map<const void*, std::vector<User>> users;             // object -> its users
+    std::unordered_map<const void*, std::vector<const void*>> referenced; // user -> objects it uses
+    void forgetUses(const void* address);
 };
 
 // The registry of the process: shared by every interpreter the package is registered

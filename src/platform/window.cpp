@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/launch_settings.h"
+#include "core/busy.h"
 #include "core/exit_hooks.h"
 #include "platform/offscreen.h"
 #include "core/log.h"
@@ -73,6 +74,7 @@ Window::Window(LaunchSettings& launchSettings)
 
 Window::~Window()
 {
+    busy::releasesGraphicsContext(this);
     // The error box must not be parented to a window that no longer exists.
     if (errorBoxOwner == sdlWindow.get())
         errorBoxOwner = nullptr;
@@ -99,6 +101,8 @@ void Window::open()
         errorBoxOwner = sdlWindow.get();
 
     activeSettings = settings;
+    // While the GL context is busy (shaders loading), scripts called back cannot delete the window.
+    busy::holdsGraphicsContext(this);
 }
 
 void Window::createWindowAndContext()

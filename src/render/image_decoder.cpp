@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <cstdint>
 #include <cstring>
@@ -20,9 +21,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
-#define STBI_NO_FAILURE_STRINGS
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
+#define STBI_FAILURE_USERMSG
 #define STBI_MAX_DIMENSIONS kMaxImageSide
 #include <stb/stb_image.h>
 
@@ -36,6 +37,24 @@ bool withinLimits(long long width, long long height)
 {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
         width * height <= kMaxImagePixels;
+}
+
+// Sets the reason a decoder gives up and answers false.
+bool refuse(std::string& reason, std::string text)
+{
+    reason = std::move(text);
+    return false;
+}
+
+// withinLimits, with the reason when the size is outside them.
+bool checkSize(long long width, long long height, std::string& reason)
+{
+    if (withinLimits(width, height))
+        return true;
+    return refuse(reason,
+                  "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels; the engine takes 1 to " + std::to_string(kMaxImageSide) + " a side and at most " +
+                      std::to_string(kMaxImagePixels) + " in all");
 }
 
 // Converts tightly packed 4-channel pixels to `channels` (3 or 4).
@@ -65,36 +84,40 @@ void readPngBytes(png_structp png, png_bytep out, size_t count)
     source->left -= count;
 }
 
-void pngFailed(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
+void pngFailed(png_structp png, png_const_charp message);
 
 void pngWarned(png_structp, png_const_charp) { }
 
 // The reader's state lives in the caller, so a longjmp out of libpng skips no
 // destructor and leaves nothing to free but what this object owns.
 struct PngRead {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    std::string message; // libpng's reason for the last error
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, pngFailed, pngWarned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::unique_ptr<unsigned char[]> pixels;
     std::unique_ptr<png_bytep[]> rows;
     ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
+void pngFailed(png_structp png, png_const_charp message)
+{
+    static_cast<PngRead*>(png_get_error_ptr(png))->message = message ? message : "unknown error";
+    png_longjmp(png, 1);
+}
+
 // 8-bit channels: palettes and low bit depths expanded, 16 bits cut to their
 // high byte, grey widened to RGB, transparency keys made alpha.
-bool readPng(PngRead& read, PngSource& source, int channels, ImagePixels& out)
+bool readPng(PngRead& read, PngSource& source, int channels, ImagePixels& out, std::string& reason)
 {
     png_structp png = read.png;
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return refuse(reason, "libpng: " + read.message);
     png_set_read_fn(png, &source, readPngBytes);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, read.info);
     const png_uint_32 width = png_get_image_width(png, read.info);
     const png_uint_32 height = png_get_image_height(png, read.info);
-    if (!withinLimits(width, height))
+    if (!checkSize(width, height, reason))
         return false;
     png_set_expand(png);
     png_set_strip_16(png);
@@ -107,7 +130,7 @@ bool readPng(PngRead& read, PngSource& source, int channels, ImagePixels& out)
     png_read_update_info(png, read.info);
     const size_t rowBytes = static_cast<size_t>(width) * channels;
     if (png_get_rowbytes(png, read.info) != rowBytes)
-        return false;
+        return refuse(reason, "libpng: unexpected row size");
     read.pixels = std::make_unique_for_overwrite<unsigned char[]>(rowBytes * height);
     read.rows = std::make_unique<png_bytep[]>(height);
     for (png_uint_32 y = 0; y < height; ++y)
@@ -122,14 +145,14 @@ bool isPng(const unsigned char* data, size_t size)
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-bool decodePng(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+bool decodePng(const unsigned char* data, size_t size, int channels, ImagePixels& out, std::string& reason)
 {
     PngRead read;
     if (!read.info)
-        return false;
+        return refuse(reason, "libpng: out of memory");
     PngSource source{data, size};
     ImagePixels image;
-    if (!readPng(read, source, channels, image))
+    if (!readPng(read, source, channels, image, reason))
         return false;
     out = std::move(image);
     return true;
@@ -142,13 +165,20 @@ bool isJpeg(const unsigned char* data, size_t size)
     return size >= 2 && data[0] == 0xff && data[1] == 0xd8;
 }
 
-bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixels& out, std::string& reason)
 {
     const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (!decoder ||
-        tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0 ||
-        !withinLimits(width, height))
+    if (!decoder)
+        return refuse(reason, std::string("turbojpeg: ") + tjGetErrorStr2(nullptr));
+    if (tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0)
+        return refuse(reason, std::string("turbojpeg: ") + tjGetErrorStr2(decoder.get()));
+    // A header that ends early "succeeds" without a size; libjpeg's warning says why.
+    if (width <= 0 || height <= 0) {
+        const std::string warning = tjGetErrorStr2(decoder.get());
+        return refuse(reason, "turbojpeg: " + (warning == "No error" ? std::string("no image in the file") : warning));
+    }
+    if (!checkSize(width, height, reason))
         return false;
     auto pixels =
         std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(width) * height * channels);
@@ -157,7 +187,7 @@ bool decodeJpeg(const unsigned char* data, size_t size, int channels, ImagePixel
     if (tjDecompress2(decoder.get(), data, size, pixels.get(), width, 0, height,
                       channels == 4 ? TJPF_RGBA : TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(decoder.get()) != TJERR_WARNING)
-        return false;
+        return refuse(reason, std::string("turbojpeg: ") + tjGetErrorStr2(decoder.get()));
     out = ImagePixels{std::move(pixels), width, height};
     return true;
 }
@@ -219,17 +249,18 @@ bool unpackBits(Reader& reader, unsigned char* out, size_t pixels)
     return true;
 }
 
-bool decodePsd(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+bool decodePsd(const unsigned char* data, size_t size, int channels, ImagePixels& out, std::string& reason)
 {
     Reader reader{data, size};
     const unsigned char* header = reader.take(26);
     if (!header || be16(header + 4) != 1)
-        return false;
+        return refuse(reason, "PSD: damaged or unsupported header");
     const int channelCount = be16(header + 12);
     const uint32_t height = be32(header + 14), width = be32(header + 18);
     const int depth = be16(header + 22);
-    if (channelCount > 16 || (depth != 8 && depth != 16) || be16(header + 24) != 3 ||
-        !withinLimits(width, height))
+    if (channelCount > 16 || (depth != 8 && depth != 16) || be16(header + 24) != 3)
+        return refuse(reason, "PSD: only RGB documents of 8 or 16 bits a channel are read");
+    if (!checkSize(width, height, reason))
         return false;
     for (int section = 0; section < 3; ++section) { // mode data, resources, layers
         const unsigned char* length = reader.take(4);
@@ -304,7 +335,7 @@ void rgbeToBytes(const unsigned char* rgbe, unsigned char* out, int channels)
         out[3] = 255;
 }
 
-bool decodeHdr(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+bool decodeHdr(const unsigned char* data, size_t size, int channels, ImagePixels& out, std::string& reason)
 {
     Reader reader{data, size};
     std::string_view line;
@@ -319,7 +350,7 @@ bool decodeHdr(const unsigned char* data, size_t size, int channels, ImagePixels
     if (std::string_view(end).substr(0, 4) != " +X ")
         return false;
     const long width = std::strtol(end + 4, nullptr, 10);
-    if (!withinLimits(width, height))
+    if (!checkSize(width, height, reason))
         return false;
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
@@ -393,7 +424,7 @@ bool isDds(const unsigned char* data, size_t size)
     return size >= 8 && std::memcmp(data, "DDS ", 4) == 0 && le32(data + 4) == 124;
 }
 
-bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels& out, std::string& reason)
 {
     if (size < kDdsHeaderSize)
         return false;
@@ -408,7 +439,7 @@ bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels
 
     // A cube map's square faces are stacked downwards, +X first.
     const int faces = (caps2 & kCaps2Cubemap) && width == height ? 6 : 1;
-    if (!withinLimits(width, static_cast<long long>(height) * faces))
+    if (!checkSize(width, static_cast<long long>(height) * faces, reason))
         return false;
     const int levels =
         (caps & kCapsMipmap) && mipmaps > 1 ? static_cast<int>(std::min<uint32_t>(mipmaps, 32)) : 1;
@@ -483,39 +514,67 @@ bool decodeDds(const unsigned char* data, size_t size, int channels, ImagePixels
     return true;
 }
 
+// The reason a decoder of our own gives when it stops without one of its own:
+// the data ends early or does not follow the format.
+bool damaged(const char* format, std::string& reason)
+{
+    if (reason.empty())
+        reason = std::string(format) + ": the file is damaged or ends early";
+    return false;
+}
+
 } // namespace
 
-bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out, std::string& reason)
 {
+    reason.clear();
     if (channels != 3 && channels != 4)
-        return false;
+        return refuse(reason, "only 3 or 4 channels can be decoded");
     if (isDds(data, size))
-        return decodeDds(data, size, channels, out);
+        return decodeDds(data, size, channels, out, reason) || damaged("DDS", reason);
     if (isPsd(data, size))
-        return decodePsd(data, size, channels, out);
+        return decodePsd(data, size, channels, out, reason) || damaged("PSD", reason);
     if (isPng(data, size))
-        return decodePng(data, size, channels, out);
+        return decodePng(data, size, channels, out, reason);
     if (isJpeg(data, size))
-        return decodeJpeg(data, size, channels, out);
+        return decodeJpeg(data, size, channels, out, reason);
     if (isHdr(data, size))
-        return decodeHdr(data, size, channels, out);
+        return decodeHdr(data, size, channels, out, reason) || damaged("Radiance HDR", reason);
     if (size > INT_MAX)
-        return false;
+        return refuse(reason, "too large for stb_image");
     const int length = static_cast<int>(size);
 
     // Refuse oversized images from their header, before anything is allocated;
     // and files too short for their size: stb_image would decode every pixel of a
     // few bytes that claim millions, reading zeros past the end.
     int width = 0, height = 0, stored = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &stored) || !withinLimits(width, height) ||
-        static_cast<long long>(width) * height > kMaxPixelsPerByte * static_cast<long long>(size))
+    if (!stbi_info_from_memory(data, length, &width, &height, &stored)) {
+        // stb_image tells only that it knows no such image; a file that starts
+        // like a BMP is a damaged one.
+        const char* why = stbi_failure_reason();
+        if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+            return refuse(reason, std::string("stb_image: ") + (why ? why : "damaged BMP file"));
+        return refuse(reason, "not an image of a format the engine reads (PNG, JPEG, BMP, TGA, PSD, HDR, DDS)");
+    }
+    if (!checkSize(width, height, reason))
         return false;
+    if (static_cast<long long>(width) * height > kMaxPixelsPerByte * static_cast<long long>(size))
+        return refuse(reason, "stb_image: the file is too short for its " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " pixels");
     unsigned char* pixels = stbi_load_from_memory(data, length, &width, &height, &stored, channels);
-    if (!pixels)
-        return false;
+    if (!pixels) {
+        const char* why = stbi_failure_reason();
+        return refuse(reason, std::string("stb_image: ") + (why ? why : "cannot decode the file"));
+    }
     const size_t bytes = static_cast<size_t>(width) * height * channels;
     out = ImagePixels{std::make_unique_for_overwrite<unsigned char[]>(bytes), width, height};
     std::memcpy(out.bytes.get(), pixels, bytes);
     stbi_image_free(pixels);
     return true;
+}
+
+bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out)
+{
+    std::string reason;
+    return decodeImageBytes(data, size, channels, out, reason);
 }

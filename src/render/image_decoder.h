@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 struct ImagePixels {
     std::unique_ptr<unsigned char[]> bytes; // width * height * channels
@@ -25,3 +26,7 @@ inline constexpr long long kMaxImagePixels = 1LL << 26;
 // an alpha dropped is lost) into `out`. Answers false, leaving `out` alone, for
 // data of no known format, damaged or truncated data and images over the limits.
 bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out);
+// The same, with the reason when it fails: the decoder's own words (libpng,
+// turbojpeg, stb_image) or what the engine's own readers found.
+bool decodeImageBytes(const unsigned char* data, size_t size, int channels, ImagePixels& out,
+                      std::string& reason);

@@ -1,7 +1,7 @@
 #include "render/mesh.h"
 
 #include "render/obj_loader.h"
-#include "fsys/file.h"
+#include "fsys/read_file.h"
 #include "render/gl_state.h"
 #include "fsys/source.h"
 #include "core/log.h"
@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -263,14 +261,13 @@ void MeshStore::add(std::unique_ptr<Mesh> mesh, const std::string& name)
 
 std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& error)
 {
-    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
-    if (!in.is_open()) {
-        error = path + ": cannot be read";
+    const fsys::FileRead file = fsys::readFile(fsys::buildDataPath(path), fsys::FileKind::Mesh);
+    if (!file) {
+        error = file.error;
         return nullptr;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ObjGeometry geometry;
-    if (!parseWavefrontObj(text, path, geometry, error))
+    if (!parseWavefrontObj(file.bytes, path, geometry, error))
         return nullptr;
     return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
                                   std::move(geometry.indices));
@@ -278,12 +275,13 @@ std::unique_ptr<Mesh> tryLoadWavefrontObj(const std::string& path, std::string& 
 
 std::unique_ptr<Mesh> loadWavefrontObj(const std::string& path)
 {
-    fsys::File file(path);
+    const fsys::FileRead file = fsys::readFile(fsys::buildDataPath(path), fsys::FileKind::Mesh);
+    if (!file)
+        globalLog->error("Couldn't open file %s", file.error.c_str());
     globalLog->debug("Loading %s", path.c_str());
     ObjGeometry geometry;
     std::string error;
-    if (!parseWavefrontObj(std::string_view(file.getData(), static_cast<size_t>(file.getSize())), path,
-                           geometry, error))
+    if (!parseWavefrontObj(file.bytes, path, geometry, error))
         globalLog->error("%s", error.c_str());
     return std::make_unique<Mesh>(texturedVertexLayout(), std::move(geometry.vertices),
                                   std::move(geometry.indices));

@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
+#include "fsys/read_file.h"
 #include "fsys/replace_file.h"
 #include "fsys/source.h"
 
@@ -76,10 +75,11 @@ bool MeshCache::load(std::string_view source, ObjGeometry& out) const
 {
     if (directory.empty())
         return false;
-    std::ifstream in(pathFor(source), std::ios::binary);
-    if (!in.is_open())
+    // Anything but a readable regular file of a sensible size is no entry.
+    const fsys::FileRead file = fsys::readFile(pathFor(source), fsys::FileKind::MeshCache);
+    if (!file)
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& bytes = file.bytes;
     Header header;
     if (bytes.size() < sizeof header + sizeof(uint64_t))
         return false;
@@ -146,12 +146,10 @@ bool MeshCache::store(std::string_view source, const ObjGeometry& geometry) cons
 
 bool readObjGeometry(const std::string& path, const MeshCache& cache, ObjGeometry& out)
 {
-    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
-    if (!in.is_open())
+    const fsys::FileRead file = fsys::readFile(fsys::buildDataPath(path), fsys::FileKind::Mesh);
+    if (!file)
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
+    const std::string& text = file.bytes;
     if (cache.load(text, out))
         return true;
     std::string error;

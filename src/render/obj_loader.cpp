@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "render/large_array.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdarg>
@@ -533,5 +534,24 @@ uint32_t ObjParser::vertexFor(const Corner& corner)
 
 bool parseWavefrontObj(std::string_view text, const std::string& path, ObjGeometry& out, std::string& error)
 {
+    // A byte order mark is no keyword: UTF-8's is skipped (its line stays line 1);
+    // text in other encodings is refused by name rather than read as no lines at all.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (text.starts_with(kUtf8Mark))
+        text.remove_prefix(kUtf8Mark.size());
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        error = path + ":1: the file is UTF-16 (or UTF-32) text; OBJ files are read as UTF-8 or ASCII";
+        return false;
+    }
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        // ASCII in UTF-16 has a zero byte beside every character.
+        const bool wide = text.size() >= 2 && (text[0] == '\0' || text[1] == '\0');
+        error = path + ":" + std::to_string(line) + ": a NUL byte: " +
+            (wide ? "the file looks like UTF-16 text; OBJ files are read as UTF-8 or ASCII"
+                  : "OBJ files are text, this is not");
+        return false;
+    }
     return ObjParser(text, path, out, error).run();
 }

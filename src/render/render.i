@@ -11,7 +11,24 @@
 class Shader;
 class ShaderProgram;
 
-// Loading a shader replaces (destroys) the one of the same base name and its program.
+// Refuses a call that would destroy `objects` while another object still uses one
+// of them (handles.i): the material of a shader, the instance of a mesh.
+%wrapper %{
+static bool brask_ReplaceRefused(Tcl_Interp *interp, const std::vector<const void *> &objects) {
+  script_handles::Registry &registry = script_handles::registry();
+  for (const void *object : objects) {
+    std::string refusal = brask_DestroyRefusal(object, registry.anyType(object));
+    if (!refusal.empty()) {
+      brask_CallOf(interp).refusal = std::move(refusal);
+      return true;
+    }
+  }
+  return false;
+}
+%}
+
+// Loading a shader replaces (destroys) the one of the same base name and its program,
+// unless a material still uses it.
 %exception ShaderMap::loadFile {
   std::vector<const void *> replaced;
   for (const void *held : script_handles::registry().heldBy(arg1, "_p_Shader")) {
@@ -20,6 +37,9 @@ class ShaderProgram;
       replaced.push_back(shader);
       replaced.push_back(shader->program.get());
     }
+  }
+  if (brask_ReplaceRefused(interp, replaced)) {
+    SWIG_exception_fail(BRASK_USED_HANDLE, "in method 'ShaderMap_loadFile'");
   }
   $action
   for (const void *gone : replaced)
@@ -35,6 +55,15 @@ public:
     void reloadShaders(bool force_reload = false);
 };
 
+// The preprocessor's reader of shader files (shader_preprocessor.h), for scripts
+// that run scripts/preprocessor.tcl themselves.
+%{
+#include "render/shader_preprocessor.h"
+%}
+%init %{
+  addShaderSourceReader(interp);
+%}
+
 // ---- textures and meshes ----
 
 %{
@@ -47,12 +76,19 @@ class Mesh;
 class Texture;
 
 // Loading replaces every mesh or texture of the directory: what the store handed
-// out before is gone (get it again).
+// out before is gone (get it again). Refused while an instance or a material still
+// uses one of them.
 %exception MeshStore::loadAssets {
+  if (brask_ReplaceRefused(interp, script_handles::registry().heldBy(arg1, "_p_Mesh"))) {
+    SWIG_exception_fail(BRASK_USED_HANDLE, "in method 'MeshStore_loadAssets'");
+  }
   $action
   script_handles::registry().destroyedOwned(arg1);
 }
 %exception TextureStore::loadTextureAssets {
+  if (brask_ReplaceRefused(interp, script_handles::registry().heldBy(arg1, "_p_Texture"))) {
+    SWIG_exception_fail(BRASK_USED_HANDLE, "in method 'TextureStore_loadTextureAssets'");
+  }
   $action
   script_handles::registry().destroyedOwned(arg1);
 }
@@ -76,6 +112,8 @@ public:
 
 // ---- pipeline, materials, asset store, cameras, lights, instances, scenes ----
 %{
+#include <unordered_set>
+
 #include "demo/demo_base.h"
 #include "render/asset_store.h"
 #include "render/camera.h"
@@ -100,10 +138,18 @@ public:
 // on and destroys them with itself; giveLight keeps a copy and destroys the light.
 %apply SWIGTYPE *ADOPTED { Material *material, Camera *cam, Instance *instance };
 %apply SWIGTYPE *CONSUMED { Light *light };
+// References that must not outlive what they name (handles.i): the asset store's
+// stores, a material's shader and textures, an instance's mesh and material.
+%apply SWIGTYPE &USED { MaterialStore &materials, TextureStore &textures, ShaderMap &shaders, MeshStore &meshes };
+%apply SWIGTYPE *USED { Shader *shader, Texture *texture, Texture *emitmap, Mesh *mesh_pointer, Material *material_pointer };
 
-// A material stored under a name that held another one destroys the other.
+// A material stored under a name that held another one destroys the other, unless
+// an instance still uses it.
 %exception MaterialStore::addMaterial {
   Material *replaced = arg1->exists(arg2) ? arg1->get(arg2) : nullptr;
+  if (replaced && replaced != arg3 && brask_ReplaceRefused(interp, {replaced})) {
+    SWIG_exception_fail(BRASK_USED_HANDLE, "in method 'MaterialStore_addMaterial'");
+  }
   $action
   if (replaced && arg1->get(arg2) != replaced)
     script_handles::registry().destroyed(replaced);
@@ -172,6 +218,36 @@ public:
     ~Instance();
 };
 
+// A scene deleted while in a demo's scene map leaves the map (the demos look their
+// scenes up by name every frame and draw without a missing one): scripts may
+// delete scenes before the demo, as the project template does. The maps entries
+// went into are kept here; one whose demo is gone is forgotten.
+%wrapper %{
+static std::unordered_set<SceneMap_t *> &brask_SceneMaps() {
+  static std::unordered_set<SceneMap_t *> *maps = new std::unordered_set<SceneMap_t *>();
+  return *maps;
+}
+static void brask_LeaveSceneMaps(const Scene *scene) {
+  std::unordered_set<SceneMap_t *> &maps = brask_SceneMaps();
+  for (auto map = maps.begin(); map != maps.end();) {
+    if (!script_handles::registry().liveAt(*map)) {
+      map = maps.erase(map);
+      continue;
+    }
+    std::erase_if(**map, [scene](const auto &entry) { return entry.second == scene; });
+    ++map;
+  }
+}
+%}
+%exception addSceneMapEntry {
+  $action
+  brask_SceneMaps().insert(arg1);
+}
+%exception Scene::~Scene {
+  brask_LeaveSceneMaps(arg1);
+  $action
+}
+
 typedef std::unordered_map< std::string, Scene * > SceneMap_t;
 
 class Scene {
@@ -195,4 +271,6 @@ void addSceneMapEntry(SceneMap_t &scenemap, std::string key, Scene *value)
 %}
 
 %clear Material *material, Camera *cam, Light *light, Instance *instance;
+%clear MaterialStore &materials, TextureStore &textures, ShaderMap &shaders, MeshStore &meshes;
+%clear Shader *shader, Texture *texture, Texture *emitmap, Mesh *mesh_pointer, Material *material_pointer;
 %clear Material *getRenderMaterial;

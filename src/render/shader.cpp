@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/busy.h"
 #include "core/log.h"
 #include "core/startup_times.h"
 #include "render/gl_state.h"
@@ -127,6 +128,9 @@ bool ShaderProgram::build(const char* vertexText, const char* fragmentText)
 
 std::unique_ptr<ShaderProgram> compileShaderFile(Shader& shader, fsys::File& file)
 {
+    // The preprocessor's script may call any engine command: none may take the
+    // GL context (its window) from under the compile.
+    const busy::Scope context(busy::graphicsContext(), "the shader preprocessor (loading " + file.getFilePath() + ")");
     const std::optional<std::string> text = preprocessor().process(file.getFilePath());
     if (!text) {
         auto failed = std::make_unique<ShaderProgram>();
@@ -139,7 +143,7 @@ std::unique_ptr<ShaderProgram> compileShaderFile(Shader& shader, fsys::File& fil
 
 Shader::Shader(const std::string& path)
     : path(path)
-    , file(path)
+    , file(path, fsys::FileKind::ShaderSource)
 {
     program = compileShaderFile(*this, file);
     if (!program->isUsable())
@@ -162,7 +166,12 @@ void Shader::reload(bool force)
         globalLog->info("Reload: %s not modified, skipping", filePath.c_str());
         return;
     }
-    file.reload();
+    std::string readError;
+    if (!file.tryReload(readError)) {
+        reloadError = readError;
+        globalLog->info("Reload: %s", readError.c_str());
+        return;
+    }
     std::unique_ptr<ShaderProgram> fresh = compileShaderFile(*this, file);
     if (!fresh->isUsable()) {
         reloadError = fresh->failureLog;
@@ -307,6 +316,7 @@ ShaderProgram* ShaderMap::loadFile(const std::string& filename)
 {
     const StartupPhase phase("shaders");
     const std::string path = "shaders/" + filename;
+    const busy::Scope loading(this, "the shader preprocessor (loading " + path + ")");
     globalLog->info("Loading shader: %s", path.c_str());
     auto shader = std::make_unique<Shader>(path);
     ShaderProgram* program = shader->program.get();
@@ -324,6 +334,7 @@ Shader* ShaderMap::get(const std::string& basename)
 
 void ShaderMap::reloadShaders(bool force_reload)
 {
+    const busy::Scope reloading(this, "the shader preprocessor (reloading shaders)");
     for (auto& [name, shader] : shaders)
         shader->reload(force_reload);
 }

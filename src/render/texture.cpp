@@ -1,6 +1,6 @@
 #include "render/texture.h"
 
-#include "fsys/file.h"
+#include "fsys/read_file.h"
 #include "fsys/source.h"
 #include "core/log.h"
 #include "core/startup_times.h"
@@ -8,8 +8,6 @@
 #include "render/image_decoder.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -37,10 +35,10 @@ bool uploadFormat(GLenum internalFormat, DecodedImage& image)
     }
 }
 
-bool decodeBytes(const char* data, size_t size, DecodedImage& image)
+bool decodeBytes(const char* data, size_t size, DecodedImage& image, std::string& reason)
 {
     ImagePixels decoded;
-    if (!decodeImageBytes(reinterpret_cast<const unsigned char*>(data), size, image.channels, decoded))
+    if (!decodeImageBytes(reinterpret_cast<const unsigned char*>(data), size, image.channels, decoded, reason))
         return false;
     image.pixels = std::move(decoded.bytes);
     image.width = decoded.width;
@@ -89,13 +87,16 @@ void buildMipmaps(DecodedImage& image, GLenum internalFormat)
 // Reads and decodes `path` with the channel count that suits `internalFormat`.
 DecodedImage decodeImage(const std::string& path, GLenum internalFormat)
 {
-    fsys::File file(path);
+    const fsys::FileRead file = fsys::readFile(fsys::buildDataPath(path), fsys::FileKind::Texture);
+    if (!file)
+        globalLog->error("Couldn't open file %s", file.error.c_str());
     DecodedImage image;
     if (!uploadFormat(internalFormat, image))
         globalLog->debug("Unknown texture internalformat, falling back to SOIL_LOAD_RGB");
     // The messages keep the decoder's old name: scripts and users know them by it.
-    if (!decodeBytes(file.getData(), static_cast<size_t>(file.getSize()), image))
-        globalLog->error("SOIL: Couldn't load image %s", path.c_str());
+    std::string reason;
+    if (!decodeBytes(file.bytes.data(), file.bytes.size(), image, reason))
+        globalLog->error("SOIL: Couldn't load image %s: %s", path.c_str(), reason.c_str());
     return image;
 }
 
@@ -127,15 +128,13 @@ private:
 bool decodeTextureFile(const std::string& path, GLenum internalFormat, bool flipVertically, bool mipmaps,
                        DecodedImage& out)
 {
-    std::ifstream in(fsys::buildDataPath(path), std::ios::binary);
-    if (!in.is_open())
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const fsys::FileRead file = fsys::readFile(fsys::buildDataPath(path), fsys::FileKind::Texture);
+    if (!file)
         return false;
     DecodedImage image;
     uploadFormat(internalFormat, image);
-    if (!decodeBytes(bytes.data(), bytes.size(), image))
+    std::string reason;
+    if (!decodeBytes(file.bytes.data(), file.bytes.size(), image, reason))
         return false;
     if (flipVertically)
         flipRows(image);
@@ -299,17 +298,20 @@ bool TextureStore::reload(const std::string& name, std::string& error)
         error = "no texture named " + name;
         return false;
     }
-    // The constructor treats an unreadable image as fatal: try the file first.
-    std::ifstream in(fsys::buildDataPath(path->second), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ImagePixels probe;
-    if (!in.is_open() ||
-        !decodeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 4, probe)) {
-        error =
-            path->second + ": " + (in.is_open() ? "not an image the engine can decode" : "cannot be read");
+    // The constructor treats an unreadable image as fatal: decode the file here.
+    DecodedImage decoded;
+    const fsys::FileRead file = fsys::readFile(fsys::buildDataPath(path->second), fsys::FileKind::Texture);
+    if (!file) {
+        error = file.error;
         return false;
     }
-    Texture fresh(true, true, GL_SRGB8_ALPHA8, path->second);
+    std::string reason;
+    uploadFormat(GL_SRGB8_ALPHA8, decoded);
+    if (!decodeBytes(file.bytes.data(), file.bytes.size(), decoded, reason)) {
+        error = path->second + ": not an image the engine can decode (" + reason + ")";
+        return false;
+    }
+    Texture fresh(true, true, GL_SRGB8_ALPHA8, path->second, std::move(decoded));
     texture->second->swapContents(fresh);
     return true;
 }

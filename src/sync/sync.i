@@ -36,6 +36,10 @@ public:
     virtual void play();
 };
 
+// A player stays registered with its window until it is destroyed: the window
+// cannot be deleted before its players (handles.i).
+%apply SWIGTYPE &USED { Window &win };
+
 // connectSyncEditor is added by the editor's interface, which opens the on-screen tools.
 class DebugPlayer : public DemoPlayer {
 public:
@@ -82,3 +86,5 @@ public:
     void updateUI();
     void updateSyncTime(double row);
 };
+
+%clear Window &win;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "fsys/read_file.h"
 
 namespace {
 
@@ -40,31 +41,6 @@ void writeFloat(unsigned char* p, float v)
     int32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     writeInt32(p, bits);
-}
-
-// Reads the file in chunks and stops once it is longer than its count allows,
-// so neither a huge count nor a huge file makes us allocate more than needed.
-// Returns false on a read error.
-bool readTrackBytes(FILE* file, std::vector<unsigned char>& bytes)
-{
-    const size_t chunk = 64 * 1024;
-    size_t limit = SIZE_MAX;
-    for (;;) {
-        const size_t old = bytes.size();
-        bytes.resize(old + chunk);
-        const size_t got = std::fread(bytes.data() + old, 1, chunk, file);
-        bytes.resize(old + got);
-        if (got < chunk)
-            return !std::ferror(file);
-        if (limit == SIZE_MAX && bytes.size() >= SYNC_FILE_HEADER_SIZE) {
-            const int32_t count = readInt32(bytes.data());
-            if (count < 0)
-                return true;
-            limit = SYNC_FILE_HEADER_SIZE + SYNC_FILE_KEY_SIZE * size_t(count);
-        }
-        if (bytes.size() > limit)
-            return true;
-    }
 }
 
 } // namespace
@@ -115,18 +91,16 @@ std::vector<unsigned char> sync_encode_track(const std::vector<SyncKey>& keys)
 
 int sync_load_track_file(SyncTrack* track, const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
+    const fsys::FileRead file = fsys::readFile(path, fsys::FileKind::Track);
+    if (file.missing)
         return SYNC_LOAD_NO_FILE;
-    std::vector<unsigned char> bytes;
-    const bool readOk = readTrackBytes(file, bytes);
-    std::fclose(file);
 
     track->keys.clear();
     track->bad_type_reported = false;
 
-    const char* reason =
-        readOk ? sync_parse_track(bytes.data(), bytes.size(), track->keys) : "cannot be read";
+    const char* reason = file ? sync_parse_track(reinterpret_cast<const unsigned char*>(file.bytes.data()),
+                                                 file.bytes.size(), track->keys)
+                              : file.reason.c_str();
     if (reason) {
         if (globalLog)
             globalLog->warning("Invalid sync track file %s (%s); the track stays empty", path, reason);

@@ -45,8 +45,8 @@ constexpr size_t SYNC_FILE_KEY_SIZE = 9;
 // Results of sync_load_track_file.
 enum SyncLoadResult {
     SYNC_LOAD_OK = 0,
-    SYNC_LOAD_NO_FILE = 1, // cannot be opened: the track keeps no keys, no message
-    SYNC_LOAD_INVALID = 2, // malformed: the track keeps no keys, a warning names the file
+    SYNC_LOAD_NO_FILE = 1, // no file at the path: the track keeps no keys, no message
+    SYNC_LOAD_INVALID = 2, // malformed or unreadable (a directory, FIFO, device, too large): the track keeps no keys, a warning names the file
 };
 
 // Checks and decodes the bytes of a track file. On success returns null and

@@ -78,8 +78,8 @@ TEST(EditorKeys, LookupTakesTheExactModifiersAndTheContext)
 
 TEST(EditorKeys, TheHelpListsEveryBindingOnce)
 {
-    for (const KeyContext context :
-         {KeyContext::Grid, KeyContext::Entry, KeyContext::QuitPrompt, KeyContext::Fly}) {
+    for (const KeyContext context : {KeyContext::Grid, KeyContext::Entry, KeyContext::QuitPrompt,
+                                     KeyContext::Fly, KeyContext::RecoveryPrompt}) {
         size_t bindings = 0;
         std::set<std::string> helps;
         for (const KeyBinding& binding : editorKeyTable())

@@ -99,4 +99,64 @@ TEST(ScriptHandles, AnOwnerThatReplacedWhatItHeldStaysLive)
     EXPECT_EQ(registry.size(), 0u);
 }
 
+TEST(ScriptHandles, AUsedObjectHasAnOutlivingUserUntilTheUserGoes)
+{
+    Registry registry;
+    Objects objects;
+    const void* store = objects.at(0);
+    const void* material = objects.at(1);
+    const void* instance = objects.at(2);
+    const void* scene = objects.at(3);
+    registry.add(store, "_p_MaterialStore");
+    registry.add(material, "_p_Material");
+    registry.adopt(material, store, "_p_MaterialStore");
+    registry.add(scene, "_p_Scene");
+    registry.add(instance, "_p_Instance");
+    registry.adopt(instance, scene, "_p_Scene");
+    registry.use(material, instance, "_p_Instance");
+
+    Registry::Use use;
+    // The store holds what the instance uses: refused, naming both.
+    ASSERT_TRUE(registry.outlivingUser(store, use));
+    EXPECT_EQ(use.used, material);
+    EXPECT_EQ(use.user, instance);
+    EXPECT_EQ(use.userType, "_p_Instance");
+    ASSERT_TRUE(registry.outlivingUser(material, use));
+    // A user that goes with the object does not hold it back.
+    EXPECT_FALSE(registry.outlivingUser(scene, use));
+    registry.use(instance, scene, "_p_Scene");
+    EXPECT_FALSE(registry.outlivingUser(scene, use));
+
+    // The user's owner going takes the use with it.
+    registry.destroyed(scene);
+    EXPECT_FALSE(registry.outlivingUser(store, use));
+}
+
+TEST(ScriptHandles, EachReferenceIsLetGoOnce)
+{
+    Registry registry;
+    Objects objects;
+    const void* texture = objects.at(0);
+    const void* material = objects.at(1);
+    registry.add(texture, "_p_Texture");
+    registry.add(material, "_p_Material");
+    // A material whose texture and emission map are the same texture.
+    registry.use(texture, material, "_p_Material");
+    registry.use(texture, material, "_p_Material");
+    Registry::Use use;
+    registry.unuse(texture, material);
+    EXPECT_TRUE(registry.outlivingUser(texture, use));
+    registry.unuse(texture, material);
+    EXPECT_FALSE(registry.outlivingUser(texture, use));
+    // Unknown references and a self reference change nothing.
+    registry.unuse(texture, material);
+    registry.use(texture, texture, "_p_Texture");
+    EXPECT_FALSE(registry.outlivingUser(texture, use));
+    // A destroyed object used by another leaves no use behind for a new object at its address.
+    registry.use(texture, material, "_p_Material");
+    registry.destroyed(texture);
+    registry.add(texture, "_p_Texture");
+    EXPECT_FALSE(registry.outlivingUser(texture, use));
+}
+
 } // namespace

@@ -294,6 +294,14 @@ TEST(ObjLoader, IndicesOfAnyLengthAndPlace)
     }
 }
 
+TEST(ObjLoader, AUtf8ByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    const ObjGeometry g = parse(std::string("\xef\xbb\xbf") + kTriangle + "f 1 2 3\n");
+    ASSERT_EQ(g.indices.size(), 3u);
+    EXPECT_EQ(cornerPositions(g)[0], glm::vec3(0, 0, 0));
+    EXPECT_EQ(cornerPositions(g)[1], glm::vec3(1, 0, 0));
+}
+
 TEST(ObjLoader, EmptyFileGivesAnEmptyMesh)
 {
     const ObjGeometry g = parse("# nothing here\n");
@@ -331,6 +339,14 @@ TEST(ObjLoader, BrokenFilesNameFileLineAndReason)
         {"vt\n", "t.obj:1: a number is missing"},
         {"vt 0.5 half\n", "t.obj:1: malformed number 'half'"},
         {"v 1e99 0 0\n", "t.obj:1: number '1e99' is out of range"},
+        // Text that is not UTF-8 or ASCII is named, not read as no lines at all.
+        {std::string("\xff\xfev\0 \0" "0\0", 8), "t.obj:1: the file is UTF-16 (or UTF-32) text"},
+        {std::string("\xfe\xff\0v", 4), "t.obj:1: the file is UTF-16 (or UTF-32) text"},
+        {std::string("v\0 \0" "0\0", 6), "t.obj:1: a NUL byte: the file looks like UTF-16 text"},
+        {tri + std::string("f 1 2 3\0\n", 9), "t.obj:4: a NUL byte: OBJ files are text, this is not"},
+        // After a UTF-8 byte order mark, lines count as in the file.
+        {"\xef\xbb\xbfv 1 2\n", "t.obj:1: a number is missing"},
+        {"\xef\xbb\xbf" + tri + "f 1 2 4\n", "t.obj:4: position index 4 is beyond the 3 positions of the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "fsys/read_file.h"
 #include "fsys/replace_file.h"
 #include "sync/recovery.h"
 #include "sync/track.h"
@@ -47,22 +47,23 @@ const char* const kUsage = "Usage:\n"
                            "Recovery files of unsaved editor edits (data/sync/recovery/) are not key lists:\n"
                            "restore them in brask --edit.\n";
 
-bool readFile(const std::string& path, std::string& contents)
+// Reads a key list or track file; false after saying why.
+bool readFile(const std::string& path, fsys::FileKind kind, std::string& contents)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    fsys::FileRead file = fsys::readFile(path, kind);
+    if (!file) {
+        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), file.reason.c_str());
         return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    }
+    contents = std::move(file.bytes);
+    return true;
 }
 
 int compile(const std::string& input, const std::string& output)
 {
     std::string text;
-    if (!readFile(input, text)) {
-        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    if (!readFile(input, fsys::FileKind::KeyList, text))
         return 1;
-    }
     if (isRecoveryText(text)) {
         std::fprintf(stderr,
                      "tracktool: %s is a recovery file of unsaved editor edits, not a key list: restore it "
@@ -91,10 +92,8 @@ int compile(const std::string& input, const std::string& output)
 bool loadTrack(const std::string& path, std::vector<SyncKey>& keys)
 {
     std::string bytes;
-    if (!readFile(path, bytes)) {
-        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!readFile(path, fsys::FileKind::Track, bytes))
         return false;
-    }
     const char* reason =
         sync_parse_track(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), keys);
     if (reason) {
@@ -119,9 +118,13 @@ int dump(const std::string& input, const char* output)
     }
     // A key list that exists keeps what its author wrote: only changed keys change.
     std::string text;
-    std::string old;
-    if (readFile(output, old)) {
-        MergedTrackText merged = mergeTrackText(old, keys, output);
+    const fsys::FileRead old = fsys::readFile(output, fsys::FileKind::KeyList);
+    if (!old && !old.missing) {
+        std::fprintf(stderr, "tracktool: cannot read %s: %s\n", output, old.reason.c_str());
+        return 1;
+    }
+    if (old) {
+        MergedTrackText merged = mergeTrackText(old.bytes, keys, output);
         for (const std::string& error : merged.errors)
             std::fprintf(stderr, "%s\n", error.c_str());
         if (!merged.errors.empty()) {
