@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "audio/song_audio.h"
@@ -12,10 +13,13 @@ namespace {
 constexpr uint64_t kChunkFrames = 4096;
 }
 
-AudioFeed::AudioFeed(SongAudio& audio, uint64_t firstSample, int fd)
+AudioFeed::AudioFeed(SongAudio& audio, uint64_t firstSample, int fd, GiveUp giveUp)
     : AudioFeed(
           audio, firstSample,
-          [fd](const float* samples, size_t frames) { return writeAll(fd, samples, frames * 2 * sizeof(float)); },
+          [this, fd, giveUp = std::move(giveUp)](const float* samples, size_t frames) {
+              const GiveUp stop = [this, &giveUp] { return abandoned.load() || (giveUp && giveUp()); };
+              return writeAll(fd, samples, frames * 2 * sizeof(float), stop);
+          },
           [fd] { close(fd); })
 {
 }

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "export/encoder.h"
+
 class SongAudio;
 
 class AudioFeed {
@@ -19,12 +21,14 @@ public:
     // Takes interleaved stereo samples; false when they can no longer be taken.
     using Sink = std::function<bool(const float* samples, size_t frames)>;
 
-    // Writes frames of `audio` from `firstSample` on into `fd`, which it owns and closes.
-    AudioFeed(SongAudio& audio, uint64_t firstSample, int fd);
+    // Writes frames of `audio` from `firstSample` on into `fd`, which it owns and
+    // closes. A write the encoder holds up ends when `giveUp` answers true.
+    AudioFeed(SongAudio& audio, uint64_t firstSample, int fd, GiveUp giveUp = {});
     // Hands frames of `audio` from `firstSample` on to `sink` (on the feed's
     // thread), and calls `done` on that thread once it writes no more.
     AudioFeed(SongAudio& audio, uint64_t firstSample, Sink sink, std::function<void()> done);
-    // Stops writing at once; a write the encoder blocks ends when the encoder is stopped.
+    // Stops writing at once (a write into a pipe that does not block within a
+    // tenth of a second; elsewhere when the encoder is stopped).
     ~AudioFeed();
     AudioFeed(const AudioFeed&) = delete;
     AudioFeed& operator=(const AudioFeed&) = delete;

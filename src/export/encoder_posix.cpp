@@ -1,16 +1,21 @@
 #include "export/encoder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -37,15 +42,75 @@ void closeIfOpen(int& fd)
     fd = -1;
 }
 
+// How long a blocked write or wait sleeps before it asks whether to give up.
+constexpr int kPollMilliseconds = 100;
+// Kept of the program's messages: enough for any real report.
+constexpr size_t kMaxMessages = 64 * 1024;
+
 } // namespace
 
-bool writeAll(int fd, const void* data, size_t size)
+// Passes the program's standard error on to ours and keeps a copy.
+struct Encoder::ErrorReader {
+    explicit ErrorReader(int fd)
+        : fd(fd)
+        , thread([this] { run(); })
+    {
+    }
+    ~ErrorReader()
+    {
+        if (thread.joinable())
+            thread.join();
+        close(fd);
+    }
+    ErrorReader(const ErrorReader&) = delete;
+    ErrorReader& operator=(const ErrorReader&) = delete;
+
+    void run()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            writeAll(STDERR_FILENO, buffer, static_cast<size_t>(n), {});
+            std::lock_guard lock(mutex);
+            text.append(buffer, std::min(static_cast<size_t>(n), kMaxMessages - std::min(kMaxMessages, text.size())));
+        }
+    }
+    // Waits for the end of the program's output.
+    std::string all()
+    {
+        if (thread.joinable())
+            thread.join();
+        std::lock_guard lock(mutex);
+        return text;
+    }
+
+    int fd;
+    std::mutex mutex;
+    std::string text;
+    std::thread thread;
+};
+
+bool writeAll(int fd, const void* data, size_t size, const GiveUp& giveUp)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = write(fd, bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The reader is behind (or stopped): wait, but not past giving up.
+            if (giveUp && giveUp())
+                return false;
+            pollfd ready{fd, POLLOUT, 0};
+            poll(&ready, 1, kPollMilliseconds);
+            if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return false;
+            continue;
+        }
         if (n <= 0)
             return false;
         bytes += n;
@@ -80,18 +145,28 @@ Encoder::Encoder(const std::string& program, const std::vector<std::string>& arg
     }
     int videoRead = -1;
     int audioRead = -1;
-    if ((video && !makePipe(videoRead, videoPipe)) || !makePipe(audioRead, audioPipe)) {
+    int errorRead = -1;
+    int errorWrite = -1;
+    if ((video && !makePipe(videoRead, videoPipe)) || !makePipe(audioRead, audioPipe) ||
+        !makePipe(errorRead, errorWrite)) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         closeIfOpen(videoRead);
         closeIfOpen(audioRead);
+        closeIfOpen(errorRead);
+        closeIfOpen(errorWrite);
         closeIfOpen(videoPipe);
         closeIfOpen(audioPipe);
         return;
     }
+    // A stalled program must not hold the engine in a write it cannot leave.
+    for (int fd : {videoPipe, audioPipe})
+        if (fd >= 0)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
     if (video)
         posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoInput);
     posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioInput);
@@ -119,12 +194,16 @@ Encoder::Encoder(const std::string& program, const std::vector<std::string>& arg
     posix_spawnattr_destroy(&attributes);
     closeIfOpen(videoRead);
     closeIfOpen(audioRead);
+    closeIfOpen(errorWrite);
     process = result == 0 ? pid : -1;
     if (result != 0) {
         error = "cannot start " + executable + ": " + std::strerror(result);
         closeIfOpen(videoPipe);
         closeIfOpen(audioPipe);
+        closeIfOpen(errorRead);
+        return;
     }
+    errors = std::make_unique<ErrorReader>(errorRead);
 }
 
 Encoder::~Encoder()
@@ -145,9 +224,9 @@ void Encoder::abort()
     process = -1;
 }
 
-bool Encoder::writeVideo(const void* data, size_t size)
+bool Encoder::writeVideo(const void* data, size_t size, const GiveUp& giveUp)
 {
-    return videoPipe >= 0 && writeAll(videoPipe, data, size);
+    return videoPipe >= 0 && writeAll(videoPipe, data, size, giveUp);
 }
 
 void Encoder::closeVideo()
@@ -162,7 +241,12 @@ int Encoder::takeAudioDescriptor()
     return fd;
 }
 
-bool Encoder::finish(int& exitStatus)
+std::string Encoder::messages()
+{
+    return errors ? errors->all() : std::string();
+}
+
+bool Encoder::finish(int& exitStatus, const GiveUp& giveUp)
 {
     closeIfOpen(videoPipe);
     closeIfOpen(audioPipe);
@@ -172,7 +256,18 @@ bool Encoder::finish(int& exitStatus)
     const auto pid = static_cast<pid_t>(process);
     int status = 0;
     pid_t done;
-    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+    for (;;) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done != 0 && !(done < 0 && errno == EINTR))
+            break;
+        if (giveUp && giveUp()) {
+            // Stopped or stuck: a stopped process dies of SIGKILL too.
+            kill(pid, SIGKILL);
+            while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds / 5));
+    }
     process = -1;
     if (done < 0)
         return false;
@@ -181,6 +276,46 @@ bool Encoder::finish(int& exitStatus)
     else if (WIFSIGNALED(status))
         exitStatus = 128 + WTERMSIG(status);
     return exitStatus == 0;
+}
+
+bool runProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
+{
+    output.clear();
+    const std::string executable = findOnPath(program);
+    int readEnd = -1;
+    int writeEnd = -1;
+    if (executable.empty() || !makePipe(readEnd, writeEnd))
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd, STDOUT_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int result = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(writeEnd);
+    if (result != 0) {
+        close(readEnd);
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(readEnd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    close(readEnd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string programOutput(const std::string& program, const std::vector<std::string>& arguments)

@@ -121,7 +121,10 @@ HANDLE inheritable(HANDLE handle)
 
 } // namespace
 
-bool writeAll(int fd, const void* data, size_t size)
+// Windows' pipes block: the program's messages go straight to the console.
+struct Encoder::ErrorReader { };
+
+bool writeAll(int fd, const void* data, size_t size, const GiveUp&)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -235,9 +238,9 @@ void Encoder::abort()
     process = -1;
 }
 
-bool Encoder::writeVideo(const void* data, size_t size)
+bool Encoder::writeVideo(const void* data, size_t size, const GiveUp& giveUp)
 {
-    return videoPipe >= 0 && writeAll(videoPipe, data, size);
+    return videoPipe >= 0 && writeAll(videoPipe, data, size, giveUp);
 }
 
 void Encoder::closeVideo()
@@ -252,7 +255,12 @@ int Encoder::takeAudioDescriptor()
     return fd;
 }
 
-bool Encoder::finish(int& exitStatus)
+std::string Encoder::messages()
+{
+    return "";
+}
+
+bool Encoder::finish(int& exitStatus, const GiveUp& giveUp)
 {
     closeIfOpen(videoPipe);
     closeIfOpen(audioPipe);
@@ -262,12 +270,67 @@ bool Encoder::finish(int& exitStatus)
     const auto handle = reinterpret_cast<HANDLE>(process);
     process = -1;
     DWORD code = 0;
-    const bool waited = WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code);
+    DWORD wait = WAIT_TIMEOUT;
+    while ((wait = WaitForSingleObject(handle, 100)) == WAIT_TIMEOUT) {
+        if (giveUp && giveUp()) {
+            TerminateProcess(handle, 128 + 9);
+            wait = WaitForSingleObject(handle, INFINITE);
+            break;
+        }
+    }
+    const bool waited = wait == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code);
     CloseHandle(handle);
     if (!waited)
         return false;
     exitStatus = static_cast<int>(code);
     return exitStatus == 0;
+}
+
+bool runProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
+{
+    output.clear();
+    const std::string executable = findOnPath(program);
+    if (executable.empty())
+        return false;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 0, nullptr);
+    HANDLE errors = inheritable(GetStdHandle(STD_ERROR_HANDLE));
+    std::wstring commandLine = quoted(widen(program));
+    for (const std::string& argument : arguments)
+        commandLine += L" " + quoted(widen(argument));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION started{};
+    const BOOL ok = CreateProcessW(widen(executable).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &started);
+    closeIfOpen(nothing);
+    closeIfOpen(errors);
+    closeIfOpen(writeEnd);
+    if (!ok) {
+        closeIfOpen(readEnd);
+        return false;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    closeIfOpen(readEnd);
+    DWORD code = 1;
+    WaitForSingleObject(started.hProcess, INFINITE);
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+    return code == 0;
 }
 
 std::string programOutput(const std::string& program, const std::vector<std::string>& arguments)

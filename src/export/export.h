@@ -6,16 +6,39 @@
 // The output follows the path: NAME.mp4 (H.264 and AAC), NAME.mkv (the same in
 // Matroska), a directory (an existing one or a name ending in "/") receives
 // numbered PNG files (000000.png..., numbered by frame of the timeline) and
-// audio.wav, NAME.wav receives the sound alone. Files are written under a
-// temporary name and renamed when complete, so a failed export never leaves a
-// file that looks finished.
+// audio.wav, NAME.wav receives the sound alone.
+//
+// An export only ever commits a complete file: it is written as a temporary
+// file beside it (fsys::PendingFile; pictures into a temporary directory), and
+// only when every write succeeded (for video: ffmpeg ended with status 0 and
+// printed no error) and the result holds every frame and the whole duration
+// (ffprobe counts a video's frames) is it renamed over NAME. On any failure the previous NAME stays as it was and
+// the temporary files go. The export holds a lock on NAME for its whole life,
+// so a second export to the same NAME is refused.
+//
+// Ctrl+C (SIGINT) or SIGTERM: before the first frame is rendered (while the
+// script still loads) the process ends at once with status 130; while
+// rendering, the frames rendered so far become a playable file, NAME itself
+// when there was none, otherwise a new file beside it (NAME.interrupted.EXT),
+// and run() answers 130. An encoder that does not finish within a few seconds
+// of the signal (stopped, stalled) is killed and nothing is kept.
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class Window;
 class FixedStepPlayer;
+class InterruptScope;
+
+// Why an export could not start or did not complete: what() is the message for
+// the user, naming the file and the cause.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class FrameAccumulator;
 struct VideoCodec;
 struct VideoEncoder;
@@ -24,8 +47,10 @@ class Export {
 public:
     enum Kind { VIDEO, PICTURES, SOUND };
 
-    // The picture size is the window's. A path the engine cannot write, or a
-    // missing ffmpeg for a video, is a fatal error here, before anything is rendered.
+    // The picture size is the window's. A path the engine cannot write, a
+    // missing ffmpeg or ffprobe for a video, or another export to the same
+    // path that is still running throws ExportError here, before anything is
+    // rendered.
     Export(Window& window, FixedStepPlayer& player, std::string path);
     ~Export();
     Export(const Export&) = delete;
@@ -52,8 +77,8 @@ public:
     // yuv420p). A codec or format this ffmpeg cannot write is a fatal error here.
     void setVideoEncoding(const std::string& codec, int crf, const std::string& pixelFormat);
     // Renders and encodes; 0 when the file is complete, 130 when Ctrl+C stopped
-    // it (the file then holds what was rendered and plays). An encoder failure
-    // is a fatal error, after the partial output was removed.
+    // it (see above). Throws ExportError when the export failed, after its
+    // temporary files were removed.
     int run();
 
     // Renders the same frames as run(), without reading them back or encoding
@@ -63,8 +88,9 @@ public:
     Kind getKind() const { return kind; }
 
 private:
-    std::string finalPath() const;
-    // The frames run() renders: [first, end) of the player's timeline; fatal when empty.
+    struct Output;
+
+    // The frames run() renders: [first, end) of the player's timeline; throws when empty.
     void frameRange(int& first, int& end);
     void renderFrame(int frame);
     // Renders frame `frame`'s render `render` and, with an accumulator, adds it.
@@ -80,6 +106,8 @@ private:
     Kind kind;
     int firstFrame = 0;
     int endFrame = -1;
+    std::unique_ptr<Output> output;
+    std::unique_ptr<InterruptScope> signals;
     int segmentIndex = 0;
     int segmentCount = 0; // 0: no segment, the frames of setFrames
     int supersampling = 1;
@@ -95,3 +123,5 @@ private:
 
 // The program that encodes: "ffmpeg", found on PATH.
 inline constexpr const char* kEncoderProgram = "ffmpeg";
+// The program that checks the result: "ffprobe", from the same package.
+inline constexpr const char* kProbeProgram = "ffprobe";

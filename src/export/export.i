@@ -7,6 +7,18 @@
 class Window;
 class FixedStepPlayer;
 
+// An export that cannot start or fails is a Tcl error with the message for the
+// user and the error code {BRASK ERROR message}; the entry point reports such
+// an error of the main script as the engine's own (ERROR: message, status 1).
+%exception {
+  try {
+    $action
+  } catch (const ExportError& e) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+    Tcl_SetErrorCode(interp, "BRASK", "ERROR", e.what(), static_cast<char*>(nullptr));
+    SWIG_fail;
+  }
+}
 // The export draws through the player into the window: neither can be deleted
 // before it (handles.i).
 %apply SWIGTYPE &USED { Window &window, FixedStepPlayer &player };
@@ -26,4 +38,5 @@ public:
     Kind getKind() const;
 };
 
+%exception;
 %clear Window &window, FixedStepPlayer &player;

@@ -44,6 +44,12 @@ constexpr size_t kHeaderBytes = 44;
 
 bool writePicture(const std::string& path, const uint8_t* pixels, int width, int height, std::string& error)
 {
+    std::string bytes;
+    return encodePicture(pixels, width, height, bytes, error) && fsys::replaceFile(path, bytes, error);
+}
+
+bool encodePicture(const uint8_t* pixels, int width, int height, std::string& bytes, std::string& error)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -51,7 +57,7 @@ bool writePicture(const std::string& path, const uint8_t* pixels, int width, int
         error = "out of memory";
         return false;
     }
-    std::string bytes;
+    bytes.clear();
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     const size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
@@ -69,7 +75,7 @@ bool writePicture(const std::string& path, const uint8_t* pixels, int width, int
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fsys::replaceFile(path, bytes, error);
+    return true;
 }
 
 WavWriter::WavWriter(const std::string& path, int sampleRate, int channels)

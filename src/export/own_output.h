@@ -11,6 +11,8 @@
 // alpha is dropped. The file is replaced at once (fsys::replaceFile), never seen
 // half written. False with a reason when it fails.
 bool writePicture(const std::string& path, const uint8_t* pixels, int width, int height, std::string& error);
+// The same picture as the bytes of a PNG file, for a file the caller writes.
+bool encodePicture(const uint8_t* pixels, int width, int height, std::string& bytes, std::string& error);
 
 // A WAV file of interleaved float samples, written as 16-bit PCM as ffmpeg
 // converts them (rounded to nearest, clipped); the sizes in the header are

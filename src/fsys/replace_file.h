@@ -51,6 +51,8 @@ public:
     // The same to another name beside it; with `replace` false an existing file
     // of that name is kept and the call fails with "File exists".
     bool commitAs(const std::string& target, bool replace, std::string& error);
+    // Flushes the file (a directory: everything in it) to the disk.
+    bool flush(std::string& error);
     // Removes the temporary file (a directory with everything in it).
     void discard();
 
@@ -60,6 +62,30 @@ private:
     int fd = -1;
     void* handle = nullptr; // the system's own handle, where it has one besides fd
     bool isDirectory = false;
+};
+
+// A lock that one process at a time holds: an empty file at `path`, locked
+// while held (flock; on Windows: open without sharing) and removed when let
+// go. A lock file that a killed process left is taken over. Name it like a
+// temporary file (".NAME.brask-tmp-XXXXXX") and removeStaleTemporaries
+// removes it when nobody holds it.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // False with a reason when it cannot be taken; `busy` then says whether
+    // another process holds it.
+    bool acquire(const std::string& path, std::string& error, bool& busy);
+    void release();
+    const std::string& path() const { return lockPath; }
+
+private:
+    std::string lockPath;
+    int fd = -1;
+    void* handle = nullptr;
 };
 
 // Removes the temporary files and directories in `directory` that no living

@@ -203,6 +203,14 @@ bool PendingFile::commitAs(const std::string& target, bool replace, std::string&
     return true;
 }
 
+bool PendingFile::flush(std::string& error)
+{
+    if (fd >= 0 && (isDirectory ? ::syncfs(fd) : ::fsync(fd)) == 0)
+        return true;
+    error = describe("cannot write", temporary, errno);
+    return false;
+}
+
 void PendingFile::discard()
 {
     if (fd < 0)
@@ -215,6 +223,50 @@ void PendingFile::discard()
     ::close(fd);
     fd = -1;
     temporary.clear();
+}
+
+bool FileLock::acquire(const std::string& path, std::string& error, bool& busy)
+{
+    release();
+    busy = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (opened < 0) {
+            error = describe("cannot create", path, errno);
+            return false;
+        }
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno;
+            ::close(opened);
+            busy = code == EWOULDBLOCK;
+            error = describe("cannot lock", path, code);
+            return false;
+        }
+        // Its holder may have removed it between our open and our lock: then
+        // this is a file nobody else sees, and the lock is worth nothing.
+        struct stat held { };
+        struct stat named { };
+        if (::fstat(opened, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd = opened;
+            lockPath = path;
+            return true;
+        }
+        ::close(opened);
+    }
+    error = "cannot lock " + path + ": it keeps changing";
+    return false;
+}
+
+void FileLock::release()
+{
+    if (fd < 0)
+        return;
+    // Removed while still locked: whoever waits for it sees it go.
+    ::unlink(lockPath.c_str());
+    ::close(fd);
+    fd = -1;
+    lockPath.clear();
 }
 
 int removeStaleTemporaries(const std::string& directory)

@@ -137,6 +137,17 @@ bool PendingFile::commitAs(const std::string& target, bool replace, std::string&
     return true;
 }
 
+bool PendingFile::flush(std::string& error)
+{
+    if (!handle)
+        return false;
+    // A directory's files were closed by their writer; Windows writes them out.
+    if (isDirectory || FlushFileBuffers(static_cast<HANDLE>(handle)))
+        return true;
+    error = describe("cannot write", temporary);
+    return false;
+}
+
 void PendingFile::discard()
 {
     if (!handle)
@@ -150,6 +161,33 @@ void PendingFile::discard()
     std::error_code ignored;
     std::filesystem::remove_all(widen(temporary), ignored);
     temporary.clear();
+}
+
+bool FileLock::acquire(const std::string& path, std::string& error, bool& busy)
+{
+    release();
+    // No sharing: a second opener fails; deleted when the handle closes.
+    const HANDLE opened = CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        busy = code == ERROR_SHARING_VIOLATION;
+        error = describe("cannot lock", path, code);
+        return false;
+    }
+    busy = false;
+    handle = opened;
+    lockPath = path;
+    return true;
+}
+
+void FileLock::release()
+{
+    if (!handle)
+        return;
+    CloseHandle(static_cast<HANDLE>(handle));
+    handle = nullptr;
+    lockPath.clear();
 }
 
 int removeStaleTemporaries(const std::string& directory)

@@ -14,3 +14,13 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // executable (lib/tcl8.6) where the system has no Tcl of its own; Linux uses
 // the system's.
 void locateScriptLibrary(Tcl_Interp* interp);
+
+// Whether windows can be shown: on Linux DISPLAY or WAYLAND_DISPLAY is set, or
+// SDL_VIDEODRIVER names a driver (e.g. "offscreen" for scripts and benchmarks);
+// Windows always has its desktop.
+bool displayAvailable();
+
+// For an export's start-up, until the export takes the signals over: Ctrl+C or
+// SIGTERM ends the process at once with status 130 (nothing is written yet),
+// and SDL must not turn them into a quit event nobody reads. Call before SDL starts.
+void interruptEndsStartingExport();

@@ -60,3 +60,13 @@ void locateScriptLibrary(Tcl_Interp* interp)
     if (GetFileAttributesW(widen(library + "/init.tcl").c_str()) != INVALID_FILE_ATTRIBUTES)
         Tcl_SetVar(interp, "tcl_library", library.c_str(), TCL_GLOBAL_ONLY);
 }
+
+bool displayAvailable()
+{
+    return true;
+}
+
+void interruptEndsStartingExport()
+{
+    // The console's Ctrl+C ends the process by default until the export handles it.
+}

@@ -42,6 +42,17 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Without a display a window shows nothing: say how to get the demo instead,
+    // before anything loads.
+    if (line.options.exportPath.empty() && !displayAvailable()) {
+        std::fprintf(stderr,
+                     "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the demo cannot be shown.\n"
+                     "Render it into a video file instead: %s --export FILE (e.g. --export demo.mp4; see --help),\n"
+                     "or run tools/play.sh, which exports it to demo.mp4 when there is no display.\n",
+                     program.c_str(), program.c_str());
+        return 1;
+    }
+
     SDL_SetMainReady();
     pinGLDriverForLeakCheck();
     globalLog.reset();
@@ -57,8 +68,10 @@ int main(int argc, char** argv)
         setDefaultLaunchSize(line.options.width, line.options.height);
     // An export never shows a window: it renders into an offscreen surface,
     // whether or not a display exists.
-    if (!line.options.exportPath.empty())
+    if (!line.options.exportPath.empty()) {
         offscreen::request();
+        interruptEndsStartingExport();
+    }
 
     Tcl_Interp* interp = Tcl_CreateInterp();
     locateScriptLibrary(interp);

@@ -3,10 +3,12 @@
 #include <tcl.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "export/video_codec.h"
 
@@ -16,6 +18,19 @@ namespace {
 // small enough that sizes and frame numbers never overflow.
 constexpr int kMaxSide = 16384;
 constexpr int kMaxFps = 1000;
+// Song times beyond any song (about 31 years); sample numbers stay far inside 64 bits.
+constexpr double kMaxSeconds = 1e9;
+// Frame numbers of a timeline: a frame count fits an int.
+constexpr int64_t kMaxFrame = INT_MAX;
+
+// A path for a message: long ones are cut in the middle.
+std::string shortened(std::string_view path)
+{
+    constexpr size_t kKeep = 40;
+    if (path.size() <= 2 * kKeep + 3)
+        return std::string(path);
+    return std::string(path.substr(0, kKeep)) + "..." + std::string(path.substr(path.size() - kKeep));
+}
 constexpr int kMaxSsaa = 4;
 constexpr int kMaxSubframes = 64;
 constexpr int kMaxSegments = 100000;
@@ -71,6 +86,8 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
         const auto seconds = parseNumber<double>(value);
         if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0)
             return std::string(name) + " " + quoted + ": a time in seconds, 0 or more";
+        if (*seconds > kMaxSeconds)
+            return std::string(name) + " " + quoted + ": at most 1000000000 seconds";
         (name == "--from" ? o.from : o.to) = *seconds;
     } else if (name == "--frames") {
         const size_t colon = value.find(':');
@@ -80,6 +97,9 @@ std::string applyOption(EngineOptions& o, std::string_view name, std::string_vie
             colon == std::string_view::npos ? std::nullopt : parseNumber<int64_t>(value.substr(colon + 1));
         if (!a || !b || *a < 0 || *b <= *a)
             return "--frames " + quoted + ": FIRST:END, frame numbers with 0 <= FIRST < END";
+        if (*b > kMaxFrame)
+            return "--frames " + quoted + ": END must be at most " + std::to_string(kMaxFrame) +
+                ", the most frames a timeline has";
         o.firstFrame = *a;
         o.endFrame = *b;
     } else if (name == "--segment") {
@@ -139,6 +159,9 @@ std::string checkTogether(const EngineOptions& o)
 {
     if (o.to >= 0.0 && o.to <= o.from)
         return "--to (" + std::to_string(o.to) + ") must be after --from (" + std::to_string(o.from) + ")";
+    if (o.to >= 0.0 && (o.to - o.from) * o.fps > static_cast<double>(kMaxFrame))
+        return "--from " + std::to_string(o.from) + " --to " + std::to_string(o.to) + " at " +
+            std::to_string(o.fps) + " fps: more than " + std::to_string(kMaxFrame) + " frames";
     if (o.segmentCount > 0 && o.endFrame >= 0)
         return "--segment and --frames both choose the frames: give one of them";
     if (static_cast<int64_t>(o.width) * o.ssaa > kMaxSide || static_cast<int64_t>(o.height) * o.ssaa > kMaxSide)
@@ -156,7 +179,12 @@ std::string checkTogether(const EngineOptions& o)
         return "--codec " + o.codec + ": written in Matroska only, the file must end in .mkv";
     if (!o.exportPath.empty()) {
         const std::string& path = o.exportPath;
-        const bool directory = endsWith(path, "/") || std::filesystem::is_directory(path);
+        std::error_code ec;
+        const bool existingDirectory = std::filesystem::is_directory(path, ec);
+        if (ec == std::errc::filename_too_long)
+            return "--export '" + shortened(path) + "': the name is too long for the system (" +
+                std::to_string(path.size()) + " bytes): " + ec.message();
+        const bool directory = endsWith(path, "/") || existingDirectory;
         if (!directory && !isVideoFile(path) && !endsWith(path, ".wav"))
             return "--export '" + path +
                 "': the name must end in .mp4, .mkv, .wav or / (or name a directory)";
@@ -256,7 +284,9 @@ std::string usageText(const std::string& program)
         "Environment:\n"
         "  BRASK_NO_DIALOGS=1     never show a modal dialog (error box, launch dialog)\n"
         "  NO_COLOR               when set and non-empty, the log writes no colours\n"
-        "  DISPLAY, WAYLAND_DISPLAY  without either, no dialog is shown\n"
+        "  DISPLAY, WAYLAND_DISPLAY  without either, no dialog is shown, and the demo plays\n"
+        "                         only with --export (or SDL_VIDEODRIVER set)\n"
+        "  SDL_VIDEODRIVER        the video driver, e.g. offscreen for scripts without a display\n"
         "  BRASK_SILENT_AUDIO=1   play music on the silent audio device\n"
         "  BRASK_DEMO_SONG        a music file below data/ to play instead of the demo's song\n"
         "  BRASK_BENCH_SHOTS      where the demo frame benchmark writes its pictures\n"

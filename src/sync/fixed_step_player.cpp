@@ -1,5 +1,6 @@
 #include "sync/fixed_step_player.h"
 
+#include <climits>
 #include <cmath>
 
 #include "audio/song.h"
@@ -46,7 +47,9 @@ int FixedStepPlayer::frameCount()
     const double end = to >= 0.0 ? to : currentDemo->getSong().getLength();
     // A frame that starts a hair before the end because of rounding is no frame.
     const double frames = std::ceil((end - from) * fps - 1e-6);
-    return frames > 0.0 ? static_cast<int>(frames) : 0;
+    if (!(frames > 0.0))
+        return 0;
+    return frames < static_cast<double>(INT_MAX) ? static_cast<int>(frames) : INT_MAX;
 }
 
 double FixedStepPlayer::getRow()

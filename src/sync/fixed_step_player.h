@@ -20,9 +20,12 @@ public:
     int getFrame() const { return frame; }
     int getFps() const { return fps; }
     double getFrom() const { return from; }
+    // Where the timeline ends, in song seconds; negative: the song's end.
+    double getTo() const { return to; }
     // Song time of a frame: from + frame / fps.
     double frameTime(int frame) const;
-    // Frames whose time lies before the end: ceil((end - from) * fps); 0 without a demo.
+    // Frames whose time lies before the end: ceil((end - from) * fps), at most
+    // INT_MAX; 0 without a demo.
     int frameCount();
     // The sync row of the current frame's time; 0 without a demo.
     double getRow();

@@ -264,9 +264,31 @@ TEST_F(ExportTest, SoundAloneIsTheSongsExactSampleRange)
     EXPECT_EQ(loud, kClickSample - start);
 }
 
-TEST_F(ExportTest, FramesPastTheTimelineAreAFatalError)
+TEST_F(ExportTest, AnEmptyRangeIsAnErrorNamingTheCause)
 {
-    EXPECT_EXIT(exportTo(dir.str("none.mp4"), 30, 0.0, 1.0, 30, 40), ::testing::ExitedWithCode(1),
-                "Can't export frames 30 to 40: the timeline has frames 0 to 29");
+    struct Case {
+        double from;
+        double to;
+        int first;
+        int end;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0.0, 1.0, 30, 40, "Can't export frames 30 to 40: the timeline has frames 0 to 29"},
+        {5.0, -1.0, 0, -1, "Can't export from 5.000 s: the song is only 3.000 s long"},
+    };
+    for (const Case& c : cases) {
+        try {
+            exportTo(dir.str("none.mp4"), 30, c.from, c.to, c.first, c.end);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const ExportError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // Neither the file nor the export's lock or temporary files are left.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        entries += entry.path().filename().string().find(".brask-tmp-") != std::string::npos;
+    EXPECT_EQ(entries, 0u);
     EXPECT_FALSE(std::filesystem::exists(dir.str("none.mp4")));
 }

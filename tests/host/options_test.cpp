@@ -145,6 +145,16 @@ TEST(Options, RefusesBadCommandLinesNamingTheFault)
         {{"--frames", "5"}, "--frames '5': FIRST:END, frame numbers with 0 <= FIRST < END"},
         {{"--frames", "5:5"}, "--frames '5:5': FIRST:END, frame numbers with 0 <= FIRST < END"},
         {{"--frames", "-1:5"}, "--frames '-1:5': FIRST:END, frame numbers with 0 <= FIRST < END"},
+        // Beyond the frames of any timeline (an int): refused here, not by the script binding.
+        {{"--frames", "3000000000:3000000001"},
+         "--frames '3000000000:3000000001': END must be at most 2147483647, the most frames a timeline has"},
+        {{"--frames", "0:2147483648"},
+         "--frames '0:2147483648': END must be at most 2147483647, the most frames a timeline has"},
+        {{"--frames", "0:99999999999999999999"},
+         "--frames '0:99999999999999999999': FIRST:END, frame numbers with 0 <= FIRST < END"},
+        {{"--from", "1e300"}, "--from '1e300': at most 1000000000 seconds"},
+        {{"--fps", "1000", "--to", "3000000"},
+         "--from 0.000000 --to 3000000.000000 at 1000 fps: more than 2147483647 frames"},
         {{"--segment", "4/4"}, "--segment '4/4': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
         {{"--segment", "1"}, "--segment '1': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
         {{"--segment", "-1/4"}, "--segment '-1/4': K/N, part K of N equal parts of the timeline, 0 <= K < N <= 100000"},
@@ -182,6 +192,21 @@ TEST(Options, RefusesBadCommandLinesNamingTheFault)
         EXPECT_EQ(parse(c.args).error, c.error) << c.args.front();
 }
 
+TEST(Options, AnOverLongExportPathIsRefusedWithAMessage)
+{
+    // Longer than a name or a path may be: the check of the path must not throw.
+    for (const std::string& path : {std::string(300, 'n') + ".mp4", std::string(5000, 'd') + "/x.mkv",
+                                    "dir/" + std::string(70000, 'p') + ".wav"}) {
+        const std::string error = parse({"--export", path}).error;
+        EXPECT_NE(error.find("the name is too long for the system (" + std::to_string(path.size()) + " bytes)"),
+                  std::string::npos)
+            << error;
+        EXPECT_LT(error.size(), 200u) << "the message shows the path shortened";
+    }
+    const std::string longest = std::string(250, 'n') + ".mp4";
+    EXPECT_EQ(parse({"--export", longest}).error, "");
+}
+
 TEST(Options, OddSizesAreFineForPictureFiles)
 {
     EXPECT_EQ(parse({"--export", "frames/", "--size", "161x91"}).error, "");
@@ -195,6 +220,6 @@ TEST(Options, UsageNamesEveryOptionAndEnvironmentVariable)
     for (const char* word : {"--export", "--fps", "--size", "--from", "--to", "--frames", "--segment", "--ssaa",
                              "--subframes", "--shutter", "--codec", "--crf", "--pix-fmt", "--edit", "--help",
                              "BRASK_NO_DIALOGS", "NO_COLOR", "DISPLAY", "WAYLAND_DISPLAY",
-                             "BRASK_SILENT_AUDIO", "BRASK_DEMO_SONG", "BRASK_BENCH_SHOTS"})
+                             "BRASK_SILENT_AUDIO", "BRASK_DEMO_SONG", "BRASK_BENCH_SHOTS", "SDL_VIDEODRIVER"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
