@@ -131,6 +131,7 @@ TEST_F(EncoderTest, CtrlCReachesTheEngineAndNotTheEncoder)
     ASSERT_TRUE(encoder.running()) << error;
     {
         InterruptScope scope;
+        scope.arm(); // rendering: an interruption is recorded, not the end of the process
         EXPECT_FALSE(scope.interrupted());
         ASSERT_TRUE(sendInterrupt());
         for (int i = 0; i < 500 && !scope.interrupted(); ++i)
