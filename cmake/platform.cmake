@@ -36,16 +36,15 @@ add_compile_options(-isystem ${BRASK_WINDOWS_PREFIX}/include)
 list(APPEND CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES ${BRASK_WINDOWS_PREFIX}/include)
 list(APPEND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES ${BRASK_WINDOWS_PREFIX}/include)
 
-# Tcl: the static library of build-deps.sh (libtcl86s.a, used with STATIC_BUILD),
-# or an import library (MSYS2's), and the system libraries it needs.
-file(GLOB BRASK_TCL_STATIC ${BRASK_WINDOWS_PREFIX}/lib/libtcl86s.a)
-if(BRASK_TCL_STATIC)
-  set(TCL_LIBRARY ${BRASK_TCL_STATIC} netapi32 userenv ws2_32 CACHE STRING "" FORCE)
-  add_compile_definitions(STATIC_BUILD)
+# Tcl: the static library of build-deps.sh (used with STATIC_BUILD), or an
+# import library (MSYS2's libtcl86.dll.a), and the system libraries it needs.
+file(GLOB BRASK_TCL_LIBRARY ${BRASK_WINDOWS_PREFIX}/lib/libtcl86*.a)
+list(FILTER BRASK_TCL_LIBRARY EXCLUDE REGEX "stub")
+if(BRASK_TCL_LIBRARY MATCHES "\\.dll\\.a$")
+  set(TCL_LIBRARY ${BRASK_TCL_LIBRARY} CACHE STRING "" FORCE)
 else()
-  file(GLOB BRASK_TCL_IMPORT ${BRASK_WINDOWS_PREFIX}/lib/libtcl86*.a)
-  list(FILTER BRASK_TCL_IMPORT EXCLUDE REGEX "stub")
-  set(TCL_LIBRARY ${BRASK_TCL_IMPORT} CACHE STRING "" FORCE)
+  set(TCL_LIBRARY ${BRASK_TCL_LIBRARY} netapi32 userenv ws2_32 CACHE STRING "" FORCE)
+  add_compile_definitions(STATIC_BUILD)
 endif()
 set(TCL_INCLUDE_PATH ${BRASK_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
 set(TCL_STUB_LIBRARY "" CACHE STRING "" FORCE)

@@ -160,7 +160,7 @@ build_libepoxy() {
 build_tcl8.6() {
   cd win &&
     ./configure --host=$host --prefix="$prefix" --enable-64bit --enable-threads --disable-shared &&
-    make -j "$jobs" && make install-binaries install-libraries install-headers
+    make -j "$jobs" && make install-binaries install-libraries
 }
 
 build_glm() {
