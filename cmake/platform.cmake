@@ -24,23 +24,38 @@ endif()
 # One executable with everything linked in: no DLLs of the C++ runtime, threads
 # or libraries beside it. The engine and its tools are console programs.
 add_link_options(-static -static-libgcc -static-libstdc++)
-# Paths and text are UTF-8 inside the engine; SDL's own main is not used.
-add_compile_definitions(UNICODE _UNICODE SDL_MAIN_HANDLED _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# Windows 10 and later. Paths and text are UTF-8 inside the engine and the
+# Windows calls that take text are named with their W (UTF-16) ending.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# The engine formats text with MinGW's C99 printf (libstdc++ asks for it), whose
+# formats GCC checks as gnu_printf; its default there is Microsoft's.
+add_compile_definitions(BRASK_PRINTF_ARCHETYPE=gnu_printf)
+# The libraries' headers are the system's headers of this build: their warnings
+# are not ours.
+add_compile_options(-isystem ${BRASK_WINDOWS_PREFIX}/include)
+list(APPEND CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES ${BRASK_WINDOWS_PREFIX}/include)
+list(APPEND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES ${BRASK_WINDOWS_PREFIX}/include)
 
-# The static Tcl library, and the system libraries it needs.
-file(GLOB BRASK_TCL_STATIC ${BRASK_WINDOWS_PREFIX}/lib/libtcl86*.a)
-list(FILTER BRASK_TCL_STATIC EXCLUDE REGEX "stub")
-set(TCL_LIBRARY ${BRASK_TCL_STATIC} netapi32 userenv ws2_32 CACHE STRING "" FORCE)
+# Tcl: the static library of build-deps.sh (used with STATIC_BUILD), or an
+# import library (MSYS2's libtcl86.dll.a), and the system libraries it needs.
+file(GLOB BRASK_TCL_LIBRARY ${BRASK_WINDOWS_PREFIX}/lib/libtcl86*.a)
+list(FILTER BRASK_TCL_LIBRARY EXCLUDE REGEX "stub")
+if(BRASK_TCL_LIBRARY MATCHES "\\.dll\\.a$")
+  set(TCL_LIBRARY ${BRASK_TCL_LIBRARY} CACHE STRING "" FORCE)
+else()
+  set(TCL_LIBRARY ${BRASK_TCL_LIBRARY} netapi32 userenv ws2_32 CACHE STRING "" FORCE)
+  add_compile_definitions(STATIC_BUILD)
+endif()
 set(TCL_INCLUDE_PATH ${BRASK_WINDOWS_PREFIX}/include CACHE PATH "" FORCE)
 set(TCL_STUB_LIBRARY "" CACHE STRING "" FORCE)
 set(TCL_TCLSH "" CACHE STRING "" FORCE)
-add_compile_definitions(STATIC_BUILD)
 set(BRASK_BENCH OFF CACHE BOOL "Build the benchmarks")
 
 # The Tcl library scripts the interpreter reads at start-up sit beside the
 # executables (lib/tcl8.6), as in the release archive; the engine looks there.
-set(BRASK_TCL_SCRIPTS ${BRASK_WINDOWS_PREFIX}/lib/tcl8.6)
-file(COPY ${BRASK_TCL_SCRIPTS} DESTINATION ${CMAKE_BINARY_DIR}/lib)
+if(EXISTS ${BRASK_WINDOWS_PREFIX}/lib/tcl8.6)
+  file(COPY ${BRASK_WINDOWS_PREFIX}/lib/tcl8.6 DESTINATION ${CMAKE_BINARY_DIR}/lib)
+endif()
 
 # GoogleTest lists a test program's tests when ctest runs, through Wine, not
 # after each link.

@@ -1,6 +1,15 @@
 // The engine's one diagnostic channel: four levels, the error level is fatal.
 #pragma once
 
+// printf checks of the log's formats. The archetype is the C runtime's the engine
+// formats with: cmake/platform.cmake names MinGW's own (gnu_printf: C99 formats
+// such as %zu) on Windows; elsewhere it is printf.
+#ifndef BRASK_PRINTF_ARCHETYPE
+#define BRASK_PRINTF_ARCHETYPE printf
+#endif
+#define BRASK_PRINTF_FORMAT(formatIndex, firstArgument) \
+    __attribute__((format(BRASK_PRINTF_ARCHETYPE, formatIndex, firstArgument)))
+
 #include <cstdarg>
 #include <memory>
 
@@ -9,12 +18,12 @@ public:
     LogSink();
     virtual ~LogSink();
 
-    void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void info(const char* format, ...) BRASK_PRINTF_FORMAT(2, 3);
+    void debug(const char* format, ...) BRASK_PRINTF_FORMAT(2, 3);
+    void warning(const char* format, ...) BRASK_PRINTF_FORMAT(2, 3);
     // Writes "ERROR: " and the message, shows the error box (when one is
     // installed and dialogs are allowed), then exit(1).
-    [[noreturn]] void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[noreturn]] void error(const char* format, ...) BRASK_PRINTF_FORMAT(2, 3);
 
     // Size of the formatting buffer; a message keeps at most kBufferSize - 1 characters.
     static constexpr int kBufferSize = 4096;

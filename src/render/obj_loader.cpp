@@ -1,5 +1,6 @@
 #include "render/obj_loader.h"
 
+#include "core/log.h"
 #include "render/large_array.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ private:
     MeshVertex makeVertex(const Corner& corner) const;
     // Enters the vertex of a corner that has none yet.
     void addVertex(const Corner& corner);
-    bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool fail(const char* format, ...) BRASK_PRINTF_FORMAT(2, 3);
     // The word at `at`, cut short, for error messages.
     std::string wordAt(const char* at) const;
     void skipSpace()

@@ -13,10 +13,10 @@
 # The result is cached under ${XDG_CACHE_HOME:-$HOME/.cache}/brask/windows-deps,
 # in a prefix named by a hash of this script, the toolchain file and the source
 # versions, so a second run takes seconds. A new prefix starts as a copy of the
-# newest finished one, and each package there is built again only when its
-# recipe, its version or a package before it changed. A failed package is named
-# at the end with the last lines of its log; the packages after it are still
-# attempted, and the exit status is 1.
+# newest one, and each package there is built again only when its recipe, its
+# version, the shared build steps or a package it uses changed. A failed
+# package is named at the end with the last lines of its log; the packages that
+# do not use it are still built, and the exit status is 1.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,9 +26,16 @@ host=x86_64-w64-mingw32
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/brask/windows-deps"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# In build order: a package may use any package before it.
+# In build order; "uses" names the packages each one is built against.
 packages=(zlib libpng1.6 libjpeg-turbo libsdl2 libepoxy tcl8.6 glm libstb xxhash libsquish imgui
           googletest libogg libvorbis flac opus mpg123 lame libsndfile libopenmpt)
+declare -A uses=(
+  [libpng1.6]="zlib"
+  [imgui]="libsdl2 libstb"
+  [libvorbis]="libogg"
+  [flac]="libogg"
+  [libsndfile]="libogg libvorbis flac opus mpg123 lame"
+)
 
 say() { printf 'windows-deps: %s\n' "$*" >&2; }
 
@@ -143,7 +150,9 @@ build_libsdl2() {
 }
 
 build_libepoxy() {
-  meson setup _build --cross-file "$prefix/meson-cross.txt" --prefix "$prefix" --libdir lib \
+  # No program of a cross build runs here: Meson skips its run checks.
+  sed '/exe_wrapper/d' "$prefix/meson-cross.txt" >_cross.txt &&
+  meson setup _build --cross-file _cross.txt --prefix "$prefix" --libdir lib \
     -Ddefault_library=static -Dtests=false -Ddocs=false -Degl=no -Dglx=no -Dx11=false &&
     ninja -C _build -j "$jobs" && ninja -C _build install
 }
@@ -151,7 +160,7 @@ build_libepoxy() {
 build_tcl8.6() {
   cd win &&
     ./configure --host=$host --prefix="$prefix" --enable-64bit --enable-threads --disable-shared &&
-    make -j "$jobs" && make install-binaries install-libraries install-headers
+    make -j "$jobs" && make install-binaries install-libraries
 }
 
 build_glm() {
@@ -220,6 +229,14 @@ build_libopenmpt() {
     make -j "$jobs" && make install
 }
 
+# Touches to the installed files, made after every run (they cost nothing):
+# SDL's own main and the GUI subsystem are not for a console program.
+fixups() {
+  [ -f "$prefix/lib/pkgconfig/sdl2.pc" ] &&
+    sed -i -e 's/ -mwindows//' -e 's/-lSDL2main //' "$prefix/lib/pkgconfig/sdl2.pc"
+  return 0
+}
+
 # --- driving -------------------------------------------------------------------
 print_only=0
 [ "${1:-}" = "--print" ] && print_only=1
@@ -264,14 +281,18 @@ mkdir -p "$prefix/.stamps"
 setup_env
 
 failed=()
-chain=""
+declare -A keys
+shared=$( (declare -f setup_env configure_static cmake_static write_pc; cat "$toolchain") | sha256sum | cut -c1-16)
 started=$(date +%s)
 for p in "${packages[@]}"; do
   version=${versions[$p]}
   recipe=$(declare -f "build_$p")
-  chain=$(printf '%s\n%s\n%s\n' "$chain" "$version" "$recipe" | sha256sum | cut -c1-16)
+  chain="$shared"
+  for dep in ${uses[$p]:-}; do chain+=" ${keys[$dep]}"; done
+  key=$(printf '%s\n%s\n%s\n' "$chain" "$version" "$recipe" | sha256sum | cut -c1-16)
+  keys[$p]=$key
   stamp="$prefix/.stamps/$p"
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$chain" ]; then
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then
     continue
   fi
   rm -f "$stamp"
@@ -285,8 +306,15 @@ for p in "${packages[@]}"; do
     set -e
     if [ ! -d "$dir/src" ]; then
       rm -rf "$dir" && mkdir -p "$dir" && cd "$dir"
-      apt-get source -qq --download-only "$p"
-      dpkg-source -x "$(ls ./*.dsc | head -n1)" src
+      apt-get source -qq --download-only "$p" || true
+      dsc=$(ls ./*.dsc | head -n1)
+      if ! dpkg-source -x "$dsc" src; then
+        # The archive lacks Debian's part of a few packages: their upstream
+        # source, from the same archive, builds without it.
+        orig=$(ls ./*.orig.tar.* | head -n1)
+        echo "Debian's changes to $p are not in the archive: building its upstream source"
+        rm -rf src && mkdir src && tar -xf "$orig" -C src --strip-components=1
+      fi
     fi
     cd "$dir"
     rm -rf build && cp -a src build && cd build
@@ -295,17 +323,18 @@ for p in "${packages[@]}"; do
   ) >"$log" 2>&1
   status=$?
   if [ $status = 0 ]; then
-    echo "$chain" >"$stamp"
+    echo "$key" >"$stamp"
     rm -rf "$dir/build"
     say "$p done in $(($(date +%s) - t0)) s"
   else
     say "$p FAILED (log: $log):"
     tail -n 15 "$log" | sed 's/^/    /' >&2
     failed+=("$p")
-    # What comes after may use it: build those again next time.
-    chain="failed-$p-$chain"
+    # The packages that use it are built again next time.
+    keys[$p]="failed-$key"
   fi
 done
+fixups
 
 if [ ${#failed[@]} -gt 0 ]; then
   say "failed: ${failed[*]} ($(($(date +%s) - started)) s)"

@@ -1,0 +1,15 @@
+// What tests do differently per system (system_posix.cpp, system_win32.cpp).
+#pragma once
+
+#include <string>
+
+// Sets (or with nullptr removes) an environment variable of this process.
+void setEnvironment(const char* name, const char* value);
+// Sets PATH; pathSeparator() is what separates its entries.
+void setPath(const std::string& path);
+const char* pathSeparator();
+// Closes a C runtime file descriptor.
+void closeDescriptor(int fd);
+// Asks this process to stop as Ctrl+C at its terminal does: SIGINT on Linux, a
+// Ctrl+C event of its console on Windows. False when it could not be sent.
+bool sendInterrupt();

@@ -1,0 +1,31 @@
+#include "support/system.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+void setEnvironment(const char* name, const char* value)
+{
+    _putenv_s(name, value ? value : "");
+}
+
+void setPath(const std::string& path)
+{
+    _putenv_s("PATH", path.c_str());
+}
+
+const char* pathSeparator()
+{
+    return ";";
+}
+
+void closeDescriptor(int fd)
+{
+    _close(fd);
+}
+
+bool sendInterrupt()
+{
+    return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+}

@@ -1,0 +1,24 @@
+#!/bin/bash
+# Cross-builds the engine and its tests for Windows (tools/windows/build.sh) and
+# runs them with ctest through Wine, in a fresh Wine prefix, on a virtual X
+# display with Mesa's software OpenGL, on the silent audio device. The tests
+# that cannot run under Wine are listed, each with its reason, in
+# tests/windows-skipped.txt. Extra arguments go to CMake; BRASK_TEST_TARGETS
+# and BRASK_TEST_REGEX work as for tools/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR=${BUILD_DIR:-build-win}
+export BUILD_DIR
+tools/windows/build.sh -DBRASK_WERROR=ON "$@"
+
+# shellcheck source=tools/windows/wine-prefix.sh
+. tools/windows/wine-prefix.sh
+export BRASK_SILENT_AUDIO=1
+
+skipped=$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' tests/windows-skipped.txt | sed -n 's/^\([^ |]*\).*/\1/p' |
+  grep -v '^$' | paste -sd'|')
+set --
+if [ -n "${BRASK_TEST_REGEX:-}" ]; then set -- -R "$BRASK_TEST_REGEX"; fi
+if [ -n "$skipped" ]; then set -- "$@" -E "$skipped"; fi
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${BRASK_TEST_JOBS:-2}" "$@"
