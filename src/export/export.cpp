@@ -201,13 +201,20 @@ bool probeVideo(const std::string& file, int64_t& frames, int64_t& audioPackets,
     return true;
 }
 
-// The first line of the encoder's messages.
+// The first line of the encoder's messages that reports a fault. Some encoder
+// libraries log on their own, whatever ffmpeg's log level (SVT-AV1 prints its
+// configuration as "Svt[info]: ..." lines): those lines are not errors.
 std::string firstLine(const std::string& text)
 {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return "";
-    return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
+    size_t begin = 0;
+    while ((begin = text.find_first_not_of(" \t\r\n", begin)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+        const std::string line = text.substr(begin, end - begin);
+        if (line.rfind("Svt[info]", 0) != 0 && line.rfind("Svt[warn]", 0) != 0)
+            return line;
+        begin = end;
+    }
+    return "";
 }
 
 // A name beside `path` that does not exist yet: NAME.interrupted.EXT, then NAME.interrupted-2.EXT...
