@@ -56,8 +56,8 @@ fingerprint() {
 # decodes the song in one go, a local run frame by frame, which moves a few
 # samples by one step of 16 bits; more than that is a fault.
 same_sound() {
-  ffmpeg -v error -i "$1" -map 0:a -f s16le "$tmp/a.raw"
-  ffmpeg -v error -i "$2" -map 0:a -f s16le "$tmp/b.raw"
+  ffmpeg -v error -y -i "$1" -map 0:a -f s16le "$tmp/a.raw"
+  ffmpeg -v error -y -i "$2" -map 0:a -f s16le "$tmp/b.raw"
   python3 - "$tmp/a.raw" "$tmp/b.raw" <<'PY'
 import array, sys
 a, b = (array.array("h", open(name, "rb").read()) for name in sys.argv[1:3])
