@@ -1263,9 +1263,10 @@ void EditorOverlay::drawCurves()
         for (int s = 0; s < samples; ++s)
             curveValues[s] = sync_track_value(&evaluated, first + double(s) * (last - first) / (samples - 1));
         // Each track on its own scale, so small and large values both show their shape.
-        const auto [low, high] = std::minmax_element(curveValues.begin(), curveValues.end());
-        const float span = std::max(*high - *low, 1e-6f);
-        auto yOf = [&](float v) { return top + height - (v - *low) / span * height; };
+        const auto range = std::minmax_element(curveValues.begin(), curveValues.end());
+        const float low = *range.first;
+        const float span = std::max(*range.second - low, 1e-6f);
+        auto yOf = [&](float v) { return top + height - (v - low) / span * height; };
         ImVec2 points[2 * kCurveRows + 1];
         for (int s = 0; s < samples; ++s)
             points[s] = ImVec2(origin.x + float(s) / (samples - 1) * size.x, yOf(curveValues[s]));
@@ -1285,8 +1286,8 @@ void EditorOverlay::drawCurves()
                                 ImVec2(at.x - 3, at.y), colour);
         }
         char legend[96];
-        std::snprintf(legend, sizeof legend, "%s %.3g..%.3g", track.name.c_str(), double(*low),
-                      double(*high));
+        std::snprintf(legend, sizeof legend, "%s %.3g..%.3g", track.name.c_str(), double(low),
+                      double(*range.second));
         draw->AddText(ImVec2(legendX, origin.y + 1), colour, legend);
         legendX += ImGui::CalcTextSize(legend).x + 12.0f;
         shown.curveNames.push_back(track.name);
