@@ -11,12 +11,13 @@
 # fetches the sources with `apt-get source`.
 #
 # The result is cached under ${XDG_CACHE_HOME:-$HOME/.cache}/brask/windows-deps,
-# in a prefix named by a hash of this script, the toolchain file and the source
-# versions, so a second run takes seconds. A new prefix starts as a copy of the
-# newest one, and each package there is built again only when its recipe, its
-# version, the shared build steps or a package it uses changed. A failed
-# package is named at the end with the last lines of its log; the packages that
-# do not use it are still built, and the exit status is 1.
+# in one prefix. Each package there carries a stamp, a hash of its recipe, its
+# source version, the shared build steps and the stamps of the packages it
+# uses: it is built again only when one of those changed. The whole prefix
+# carries the hash of this script, the toolchain file and the source versions,
+# so a second run takes seconds. A failed package is named at the end with the
+# last lines of its log; the packages that do not use it are still built, and
+# the exit status is 1.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -257,9 +258,9 @@ for p in "${packages[@]}"; do
   version_list+="$p=$v "
 done
 key=$( (cat "$0" "$toolchain"; echo "$version_list") | sha256sum | cut -c1-16)
-prefix="$cache/prefix-$key"
+prefix="$cache/prefix"
 
-if [ -f "$prefix/.complete" ]; then
+if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$key" ]; then
   say "up to date ($prefix)"
   echo "$prefix"
   exit 0
@@ -270,13 +271,25 @@ if [ $print_only = 1 ]; then
 fi
 
 mkdir -p "$cache/sources" "$cache/logs"
+# Earlier versions of this script kept one prefix per hash: the one with the
+# most finished packages becomes the prefix, its paths rewritten, the rest go.
 if [ ! -d "$prefix" ]; then
-  newest=$(ls -dt "$cache"/prefix-*/ 2>/dev/null | head -n1)
-  if [ -n "$newest" ]; then
-    say "starting from ${newest%/}"
-    cp -a "${newest%/}" "$prefix.tmp" && mv "$prefix.tmp" "$prefix"
+  best="" most=-1
+  for old in "$cache"/prefix-*/; do
+    [ -d "$old" ] || continue
+    n=$(find "$old.stamps" -type f 2>/dev/null | wc -l)
+    if [ "$n" -gt "$most" ]; then best=${old%/} most=$n; fi
+  done
+  if [ -n "$best" ]; then
+    say "taking over ${best##*/} ($most packages)"
+    mv "$best" "$prefix"
+    grep -rlI -e "$cache/prefix-" "$prefix" | while IFS= read -r f; do
+      sed -i "s|$cache/prefix-[0-9a-f]\{16\}|$prefix|g" "$f"
+    done
   fi
+  rm -rf "$cache"/prefix-*/
 fi
+rm -f "$prefix/.complete"
 mkdir -p "$prefix/.stamps"
 setup_env
 
@@ -340,6 +353,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   say "failed: ${failed[*]} ($(($(date +%s) - started)) s)"
   exit 1
 fi
-date -u >"$prefix/.complete"
+echo "$key" >"$prefix/.complete"
 say "all built in $(($(date +%s) - started)) s: $prefix"
 echo "$prefix"
