@@ -60,12 +60,6 @@ ensure_deb_src() {
   $sudo apt-get update -qq >&2 || { say "apt-get update failed"; exit 1; }
 }
 
-# The version apt-get source would fetch (the newest of the configured suites).
-source_version() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null |
-    sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" | head -n1
-}
-
 # --- the toolchain, as the recipes use it ------------------------------------
 setup_env() {
   export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
@@ -220,8 +214,10 @@ build_lame() {
     make -j "$jobs" && make install
 }
 build_libsndfile() {
-  CPPFLAGS="$CPPFLAGS -DFLAC__NO_DLL" configure_static --disable-full-suite --disable-sqlite --disable-alsa \
-    --enable-external-libs --enable-mpeg && make -j "$jobs" && make install
+  # Debian's source has no configure script: its CMake project.
+  CFLAGS="$CFLAGS -DFLAC__NO_DLL" cmake_static -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+    -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON \
+    -DENABLE_PACKAGE_CONFIG=ON
 }
 build_libopenmpt() {
   configure_static --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
@@ -249,14 +245,29 @@ if [ $print_only = 0 ]; then
   ensure_deb_src
 fi
 
+# Asking apt for the versions takes a quarter of a minute: they are kept with
+# the state of apt's source lists they were read from.
 declare -A versions
+lists_state=$( (printf '%s\n' "${packages[@]}"; ls -l --time-style=+%s /var/lib/apt/lists/ 2>/dev/null |
+  grep '_Sources') | sha256sum | cut -c1-16)
+known="$cache/versions-$lists_state"
+if [ -f "$known" ]; then
+  while read -r p v; do versions[$p]=$v; done <"$known"
+else
+  uris=$(apt-get source --print-uris -qq "${packages[@]}" 2>/dev/null)
+  for p in "${packages[@]}"; do
+    versions[$p]=$(printf '%s\n' "$uris" | sed -n "s/^'[^']*' ${p//./\\.}_\(.*\)\.dsc .*/\1/p" | head -n1)
+  done
+fi
 version_list=""
 for p in "${packages[@]}"; do
-  v=$(source_version "$p")
-  if [ -z "$v" ]; then say "no Debian source package $p"; exit 1; fi
-  versions[$p]=$v
-  version_list+="$p=$v "
+  if [ -z "${versions[$p]:-}" ]; then say "no Debian source package $p"; exit 1; fi
+  version_list+="$p=${versions[$p]} "
 done
+if [ ! -f "$known" ]; then
+  mkdir -p "$cache" && rm -f "$cache"/versions-* &&
+    for p in "${packages[@]}"; do echo "$p ${versions[$p]}"; done >"$known"
+fi
 key=$( (cat "$0" "$toolchain"; echo "$version_list") | sha256sum | cut -c1-16)
 prefix="$cache/prefix"
 
