@@ -30,8 +30,6 @@ bool TextCache::fontCopies()
     if (font == checkedFont)
         return copies;
     checkedFont = font;
-    lines.clear();
-    shelfX = shelfY = 0;
     copies = false;
     const ImFontAtlas* atlas = font ? font->ContainerAtlas : nullptr;
     if (!atlas || !atlas->TexPixelsRGBA32 || ImGui::GetFontSize() != font->FontSize || !whole(font->FontSize))
@@ -55,20 +53,23 @@ bool TextCache::fontCopies()
         lineHeight = std::max(lineHeight, static_cast<int>(glyph.Y1));
     }
     copies = lineHeight > 0 && lineHeight <= kHeight;
+    reset();
     return copies;
+}
+
+void TextCache::reset()
+{
+    lines.clear();
+    shelves.assign(copies ? static_cast<size_t>(kHeight / lineHeight) : 0, Shelf{});
+    filling = 0;
 }
 
 void TextCache::beginFrame()
 {
     drawn = 0;
+    ++frame;
     if (!enabled || !fontCopies())
         return;
-    if (full) {
-        // Nothing of the last frame is drawn any more: start again.
-        lines.clear();
-        shelfX = shelfY = 0;
-        full = false;
-    }
     if (!texture) {
         pixels.assign(static_cast<size_t>(kWidth) * kHeight, kClear);
         texture = genTexture();
@@ -89,10 +90,10 @@ const TextCache::Line* TextCache::find(const char* text, const char* end)
 {
     probe.assign(text, end);
     const auto found = lines.find(probe);
-    if (found != lines.end())
+    if (found != lines.end()) {
+        shelves[static_cast<size_t>(found->second.shelf)].lastFrame = frame;
         return &found->second;
-    if (full)
-        return nullptr;
+    }
     const ImFont* font = checkedFont;
     int width = 0;
     for (const char* c = text; c != end; ++c) {
@@ -103,16 +104,23 @@ const TextCache::Line* TextCache::find(const char* text, const char* end)
     }
     if (width <= 0 || width > kWidth)
         return nullptr;
-    if (shelfX + width > kWidth) {
-        shelfX = 0;
-        shelfY += lineHeight;
+    if (shelves[static_cast<size_t>(filling)].used + width > kWidth) {
+        // The next shelf, emptied, unless this frame draws from it.
+        const int next = (filling + 1) % static_cast<int>(shelves.size());
+        Shelf& shelf = shelves[static_cast<size_t>(next)];
+        if (shelf.lastFrame == frame)
+            return nullptr;
+        for (const std::string& gone : shelf.texts)
+            lines.erase(gone);
+        shelf.texts.clear();
+        shelf.used = 0;
+        filling = next;
     }
-    if (shelfY + lineHeight > kHeight) {
-        full = true;
-        return nullptr;
-    }
-    Line line{shelfX, shelfY, width};
-    shelfX += width;
+    Shelf& shelf = shelves[static_cast<size_t>(filling)];
+    const Line line{shelf.used, filling * lineHeight, width, filling};
+    shelf.used += width;
+    shelf.lastFrame = frame;
+    shelf.texts.push_back(probe);
     // The glyphs where RenderText puts them, from the pen at the line's left.
     for (int y = 0; y < lineHeight; ++y)
         std::fill_n(&pixels[static_cast<size_t>(line.y + y) * kWidth + line.x], width, kClear);
@@ -134,8 +142,10 @@ const TextCache::Line* TextCache::find(const char* text, const char* end)
         }
         pen += static_cast<int>(glyph->AdvanceX);
     }
-    dirtyFirst = std::min(dirtyFirst, line.y);
-    dirtyLast = std::max(dirtyLast, line.y + lineHeight - 1);
+    dirtyLeft = std::min(dirtyLeft, line.x);
+    dirtyRight = std::max(dirtyRight, line.x + width - 1);
+    dirtyTop = std::min(dirtyTop, line.y);
+    dirtyBottom = std::max(dirtyBottom, line.y + lineHeight - 1);
     return &lines.emplace(probe, line).first->second;
 }
 
@@ -166,7 +176,7 @@ void TextCache::draw(ImDrawList* draw, ImVec2 pos, ImU32 colour, const char* tex
 
 void TextCache::upload()
 {
-    if (!texture || dirtyLast < dirtyFirst)
+    if (!texture || dirtyBottom < dirtyTop)
         return;
     GLint bound = 0;
     GLint unpackBuffer = 0;
@@ -182,18 +192,21 @@ void TextCache::upload()
     glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    // Only the rectangle of the new lines, out of the whole picture kept here.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, kWidth);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, dirtyTop);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, dirtyLeft);
     glBindTexture(GL_TEXTURE_2D, texture.id());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirst, kWidth, dirtyLast - dirtyFirst + 1, GL_RGBA,
-                    GL_UNSIGNED_BYTE, &pixels[static_cast<size_t>(dirtyFirst) * kWidth]);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, dirtyLeft, dirtyTop, dirtyRight - dirtyLeft + 1, dirtyBottom - dirtyTop + 1,
+                    GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
-    dirtyFirst = kHeight;
-    dirtyLast = -1;
+    dirtyLeft = kWidth;
+    dirtyRight = -1;
+    dirtyTop = kHeight;
+    dirtyBottom = -1;
 }

@@ -7,9 +7,10 @@
 // their neighbours cannot be copied so: the cache then draws with AddText.
 //
 // Lines are added while the frame is laid out; upload() puts the new ones into
-// the texture before ImGui's draw data is rendered. When the texture is full,
-// further lines of the frame are drawn with AddText and the cache starts empty
-// with the next frame.
+// the texture before ImGui's draw data is rendered. The texture is a ring of
+// shelves, one line high: when it is full, the next shelf that no line of this
+// frame uses is emptied for the new lines (a frame that uses them all draws the
+// rest with AddText).
 #pragma once
 
 #include <imgui.h>
@@ -46,11 +47,19 @@ private:
         int x = 0; // texels of the line's picture in the texture
         int y = 0;
         int width = 0;
+        int shelf = 0;
+    };
+    struct Shelf {
+        int used = 0;              // texels from the left
+        uint64_t lastFrame = 0;    // the last frame that drew one of its lines
+        std::vector<std::string> texts; // its lines
     };
 
     // Whether the current font's glyphs copy texel for texel; checked once per font.
     bool fontCopies();
     const Line* find(const char* text, const char* end);
+    // Empties the cache (a new font).
+    void reset();
 
     static constexpr int kWidth = 1024;
     static constexpr int kHeight = 512;
@@ -62,11 +71,12 @@ private:
     GLTexture texture;
     std::unordered_map<std::string, Line> lines;
     std::string probe;
-    int shelfX = 0; // where the next line goes
-    int shelfY = 0;
-    int dirtyFirst = kHeight; // texel rows not yet uploaded
-    int dirtyLast = -1;
-    bool full = false;
-    bool clearPending = false;
+    std::vector<Shelf> shelves;
+    int filling = 0; // the shelf new lines go to
+    uint64_t frame = 1;
+    int dirtyLeft = kWidth; // texels not yet uploaded: columns and rows, both inclusive
+    int dirtyRight = -1;
+    int dirtyTop = kHeight;
+    int dirtyBottom = -1;
     int drawn = 0;
 };

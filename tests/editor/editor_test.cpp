@@ -453,7 +453,7 @@ TEST_F(EditorPictureTest, TheGridLooksTheSameFromTheTextCache)
     overlay.hudVisible = false; // its frame times differ from frame to frame
     TrackEditor& editor = *player->getEditor();
     for (int t = 0; t < editor.trackCount(); ++t)
-        for (int row = t % 3; row < 200; row += 1 + (row + t) % 3)
+        for (int row = t % 3; row < 320; row += 1 + (row + t) % 3)
             editor.setKey(t, row, float(row * 7 % 23) * 1.25f - 9.0f - float(t), SYNC_KEY_STEP + (row + t) % 4);
     player->jumpToRow(57);
 
@@ -471,4 +471,16 @@ TEST_F(EditorPictureTest, TheGridLooksTheSameFromTheTextCache)
     // The comparison sees the keys: one changed value changes the picture.
     ASSERT_TRUE(editor.setKey(0, 57, 1234.5f, SYNC_KEY_LINEAR));
     EXPECT_GT(differingPixels(kept, frame(overlay)), 20u);
+
+    // Far more lines than the texture holds go by: old ones make room for new ones.
+    for (int row = 60; row < 300; row += 2) {
+        player->jumpToRow(row);
+        frame(overlay);
+    }
+    player->jumpToRow(300);
+    frame(overlay);
+    const std::vector<unsigned char> scrolled = frame(overlay);
+    EXPECT_GT(overlay.textCache().linesDrawn(), 60);
+    overlay.textCache().enabled = false;
+    EXPECT_EQ(differingPixels(scrolled, frame(overlay)), 0u);
 }
