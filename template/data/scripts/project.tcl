@@ -93,9 +93,11 @@ proc ::project::load_assets {} {
     set textures [keep delete_TextureStore [new_TextureStore]]
     TextureStore_loadTextureAssets $textures
     set shaders [keep delete_ShaderMap [new_ShaderMap]]
+    # A shader that does not compile is this build's error: a rebuild then keeps
+    # the demo playing and shows it, as it does a script's.
     foreach file [list_files shaders/] {
         if {[file extension $file] eq ".glsl"} {
-            ShaderMap_loadFile $shaders $file
+            ShaderMap_tryLoadFile $shaders $file
         }
     }
     set materials [keep delete_MaterialStore [new_MaterialStore]]
