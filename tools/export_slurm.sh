@@ -34,9 +34,14 @@ slurm_poll() {
 }
 
 # State of job (or array task) $1: from the last poll, else from the
-# accounting (sacct) where there is one; empty when Slurm has forgotten it.
+# controller's own record (a cancelled array task can leave the queue's list
+# before its record goes), else from the accounting (sacct) where there is one;
+# empty when Slurm has forgotten it.
 slurm_state() {
   state=$(printf '%s\n' "$states" | awk -v id="$1" '$1 == id { print $2; exit }')
+  if [ -z "$state" ]; then
+    state=$(scontrol -o show job "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p' | head -n 1)
+  fi
   if [ -z "$state" ] && sacct -n -X -P -j "$1" -o State >/dev/null 2>&1; then
     state=$(sacct -n -X -P -j "$1" -o State | head -n 1 | cut -d' ' -f1)
   fi

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/busy.h"
 #include "platform/window.h"
 #include "sync/debug_player.h"
 #include "track/track_editor.h"
@@ -44,6 +45,10 @@ bool EditorConsole::run(const std::string& command, std::string& answer)
         editor->beginGroup();
     }
     Tcl_Preserve(interp);
+    // The command runs inside the player's frame: it may call any engine command,
+    // but the player and its window cannot go meanwhile.
+    const busy::Scope playing(&player, "the editor's console (a command is running)");
+    const busy::Scope showing(&player.getWindow(), "the editor's console (a command is running)");
     const int code = Tcl_EvalEx(interp, command.c_str(), -1, TCL_EVAL_GLOBAL);
     answer = Tcl_GetStringResult(interp);
     Tcl_ResetResult(interp);

@@ -22,6 +22,7 @@
 #include "core/log.h"
 #include "editor/live_reload.h"
 #include "editor/song_envelope.h"
+#include "editor/text_cache.h"
 #include "platform/imgui_session.h"
 #include "platform/window.h"
 #include "sync/debug_player.h"
@@ -138,6 +139,7 @@ EditorOverlay::EditorOverlay(DebugPlayer& player, Tcl_Interp* interp)
     , imgui(std::make_unique<ImGuiSession>(player.getWindow().getSDLWindow(), SDL_GL_GetCurrentContext()))
     , reload(std::make_unique<LiveReload>(player))
     , console(interp ? std::make_unique<EditorConsole>(interp, player) : nullptr)
+    , texts(std::make_unique<TextCache>())
 {
     // Typed characters come as text events (digits start the entry of a value).
     SDL_StartTextInput();
@@ -253,6 +255,7 @@ void EditorOverlay::drawOverlay()
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    texts->beginFrame();
     updateLayout();
     handleInput();
     updateLayout(); // the keys may have folded a group
@@ -271,6 +274,7 @@ void EditorOverlay::drawOverlay()
     if (console)
         console->draw();
     ImGui::Render();
+    texts->upload();
     const double laidOut = threadCpuSeconds();
     if (docked && (editorVisible || hudVisible)) {
         const Settings& settings = player.getWindow().getSettings();
@@ -1009,6 +1013,10 @@ void EditorOverlay::drawGrid()
     const int rowsPerBar = rowsPerBeat * kBeatsPerBar;
     const int rowsPerPattern = std::max(1, player.getRowsPerPattern());
     auto rowTop = [&](int r) { return originY + headerHeight + r * rowHeight; };
+    // Rows wholly under the header, which is drawn opaque over them last: their text is not drawn.
+    int firstUncovered = firstRow;
+    while (firstUncovered <= lastRow && rowTop(firstUncovered) + rowHeight <= clipMin.y + headerHeight)
+        ++firstUncovered;
     std::vector<float> lefts(static_cast<size_t>(columns) + 1, clipMax.x);
     {
         float x = clipMin.x + gridLeft;
@@ -1089,9 +1097,11 @@ void EditorOverlay::drawGrid()
         for (; it != keys.end() && it->row <= lastRow; ++it) {
             if (entry == Entry::Value && t == cursorTrack && it->row == row)
                 continue;
+            if (it->row < firstUncovered)
+                continue;
             const int length =
                 std::snprintf(text, sizeof text, "%8.3f %s", double(it->value), shortTypeName(it->type));
-            draw->AddText(ImVec2(columnLeft(c) + 2, rowTop(it->row) + 1), kKeyColour, text, text + length);
+            texts->draw(draw, ImVec2(columnLeft(c) + 2, rowTop(it->row) + 1), kKeyColour, text, text + length);
         }
         if (entry == Entry::Value && t == cursorTrack) {
             const std::string typing = entryText + "_";
@@ -1105,15 +1115,18 @@ void EditorOverlay::drawGrid()
     static const std::vector<float> noLevels;
     const std::vector<float>& levels = envelope ? envelope->rows() : noLevels;
     const float waveMiddle = clipMin.x + kRowLabelWidth + kWaveformWidth * 0.5f;
+    // The numbers first, each row's marks after them: they never overlap another row's numbers.
+    for (int r = std::max(firstRow, firstUncovered); r <= lastRow; ++r) {
+        const int length = std::snprintf(text, sizeof text, "%5d", r);
+        texts->draw(draw, ImVec2(clipMin.x + 2, rowTop(r) + 1),
+                    r == row                ? kKeyColour
+                        : bookmarks.count(r) ? kBookmarkColour
+                                             : kLabelColour,
+                    text, text + length);
+    }
     for (int r = firstRow; r <= lastRow; ++r) {
         const float top = rowTop(r);
         const bool marked = bookmarks.count(r) != 0;
-        const int length = std::snprintf(text, sizeof text, "%5d", r);
-        draw->AddText(ImVec2(clipMin.x + 2, top + 1),
-                      r == row     ? kKeyColour
-                          : marked ? kBookmarkColour
-                                   : kLabelColour,
-                      text, text + length);
         if (marked)
             draw->AddTriangleFilled(ImVec2(clipMin.x + kRowLabelWidth - 8, top + 2),
                                     ImVec2(clipMin.x + kRowLabelWidth - 8, top + rowHeight - 2),

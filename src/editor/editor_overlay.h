@@ -28,6 +28,7 @@ class EditorConsole;
 class ImGuiSession;
 class LiveReload;
 class SongEnvelope;
+class TextCache;
 struct Tcl_Interp;
 
 class EditorOverlay : public WindowOverlay {
@@ -66,6 +67,8 @@ public:
     TrackBlock selection() const;
 
     LiveReload& liveReload() { return *reload; }
+    // The grid's lines of text as quads of a texture (text_cache.h).
+    TextCache& textCache() { return *texts; }
     // The console; null without an interpreter.
     EditorConsole* getConsole() { return console.get(); }
     // CPU milliseconds the last beginFrame and drawOverlay took (reload, layout and drawing).
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<LiveReload> reload;
     std::unique_ptr<EditorConsole> console;
     std::unique_ptr<SongEnvelope> envelope;
+    std::unique_ptr<TextCache> texts;
     PictureView picture;
     FrameStats stats;
 

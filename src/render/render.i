@@ -3,6 +3,8 @@
 // ---- shaders and framebuffers ----
 
 %{
+#include <stdexcept>
+
 #include "render/framebuffer.h"
 #include "render/shader.h"
 %}
@@ -28,8 +30,10 @@ static bool brask_ReplaceRefused(Tcl_Interp *interp, const std::vector<const voi
 %}
 
 // Loading a shader replaces (destroys) the one of the same base name and its program,
-// unless a material still uses it.
-%exception ShaderMap::loadFile {
+// unless a material still uses it. tryLoadFile's failure to compile is the
+// command's error, and then nothing was replaced.
+%define SHADER_MAP_LOADS(method, name)
+%exception method {
   std::vector<const void *> replaced;
   for (const void *held : script_handles::registry().heldBy(arg1, "_p_Shader")) {
     const Shader *shader = static_cast<const Shader *>(held);
@@ -39,18 +43,27 @@ static bool brask_ReplaceRefused(Tcl_Interp *interp, const std::vector<const voi
     }
   }
   if (brask_ReplaceRefused(interp, replaced)) {
-    SWIG_exception_fail(BRASK_USED_HANDLE, "in method 'ShaderMap_loadFile'");
+    SWIG_exception_fail(BRASK_USED_HANDLE, "in method '" name "'");
   }
-  $action
+  try {
+    $action
+  } catch (const std::runtime_error& failed) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(failed.what(), -1));
+    SWIG_fail;
+  }
   for (const void *gone : replaced)
     script_handles::registry().destroyed(gone);
 }
+%enddef
+SHADER_MAP_LOADS(ShaderMap::loadFile, "ShaderMap_loadFile")
+SHADER_MAP_LOADS(ShaderMap::tryLoadFile, "ShaderMap_tryLoadFile")
 
 class ShaderMap {
 public:
     ShaderMap();
     ~ShaderMap();
     ShaderProgram* loadFile(std::string filename);
+    ShaderProgram* tryLoadFile(std::string filename);
     Shader* get(std::string basename);
     void reloadShaders(bool force_reload = false);
 };

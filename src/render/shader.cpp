@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/busy.h"
@@ -142,12 +143,17 @@ std::unique_ptr<ShaderProgram> compileShaderFile(Shader& shader, fsys::File& fil
 }
 
 Shader::Shader(const std::string& path)
+    : Shader(path, Unchecked{})
+{
+    if (!program->isUsable())
+        globalLog->error("Couldn't compile shader '%s'", path.c_str());
+}
+
+Shader::Shader(const std::string& path, Unchecked)
     : path(path)
     , file(path, fsys::FileKind::ShaderSource)
 {
     program = compileShaderFile(*this, file);
-    if (!program->isUsable())
-        globalLog->error("Couldn't compile shader '%s'", path.c_str());
 }
 
 Shader::~Shader() = default;
@@ -314,11 +320,27 @@ ShaderMap::~ShaderMap() = default;
 
 ShaderProgram* ShaderMap::loadFile(const std::string& filename)
 {
+    return load(filename, true);
+}
+
+ShaderProgram* ShaderMap::tryLoadFile(const std::string& filename)
+{
+    return load(filename, false);
+}
+
+ShaderProgram* ShaderMap::load(const std::string& filename, bool fatal)
+{
     const StartupPhase phase("shaders");
     const std::string path = "shaders/" + filename;
     const busy::Scope loading(this, "the shader preprocessor (loading " + path + ")");
     globalLog->info("Loading shader: %s", path.c_str());
-    auto shader = std::make_unique<Shader>(path);
+    auto shader = fatal ? std::make_unique<Shader>(path) : std::make_unique<Shader>(path, Shader::Unchecked{});
+    if (!shader->program->isUsable()) {
+        std::string message = "Couldn't compile shader '" + path + "'";
+        if (!shader->program->failureLog.empty())
+            message += ": " + shader->program->failureLog;
+        throw std::runtime_error(message);
+    }
     ShaderProgram* program = shader->program.get();
     shaders[shader->getBasename()] = std::move(shader);
     return program;

@@ -93,6 +93,10 @@ public:
     // `path` is relative to the asset source ("shaders/" + file name). A shader
     // that does not compile is fatal here.
     explicit Shader(const std::string& path);
+    // The same, but a shader that does not compile is the caller's to handle:
+    // program->isUsable() says whether it did.
+    struct Unchecked {};
+    Shader(const std::string& path, Unchecked);
     ~Shader();
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
@@ -171,6 +175,10 @@ public:
     // Loads "shaders/" + filename, replacing (and destroying) any shader of the same
     // base name. The new shader's program.
     ShaderProgram* loadFile(const std::string& filename);
+    // The same, but a shader that does not compile leaves the map as it was and
+    // throws std::runtime_error naming the file, with the compiler's words: for a
+    // rebuild of a demo that is playing, which must not end the process.
+    ShaderProgram* tryLoadFile(const std::string& filename);
     // The shader stored under `basename`; fatal when there is none.
     Shader* get(const std::string& basename);
     void reloadShaders(bool force_reload = false);
@@ -178,5 +186,7 @@ public:
     const std::unordered_map<std::string, std::unique_ptr<Shader>>& all() const { return shaders; }
 
 private:
+    ShaderProgram* load(const std::string& filename, bool fatal);
+
     std::unordered_map<std::string, std::unique_ptr<Shader>> shaders;
 };

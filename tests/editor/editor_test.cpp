@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,8 +23,11 @@
 #include "demo/demo_base.h"
 #include "editor/frame_stats.h"
 #include "editor/console.h"
+#include "editor/editor_overlay.h"
+#include "editor/text_cache.h"
 #include "editor/live_reload.h"
 #include "fsys/source.h"
+#include "platform/window_overlay.h"
 #include "platform/file_watcher.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
@@ -202,7 +206,7 @@ protected:
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         SNDFILE* wav = sf_open(dir.str("song.wav").c_str(), SFM_WRITE, &info);
         ASSERT_NE(wav, nullptr);
-        const std::vector<short> silence(44100, 0);
+        const std::vector<short> silence(songSamples, 0);
         sf_write_short(wav, silence.data(), sf_count_t(silence.size()));
         sf_close(wav);
 
@@ -243,6 +247,7 @@ protected:
     TempDir dir;
     std::filesystem::path oldDir;
     Settings settings = Settings(64, 36, false, false, "brask live reload test");
+    size_t songSamples = 44100; // of the song, both channels
     std::unique_ptr<Window> window;
     std::unique_ptr<Song> song;
     MaterialStore materials;
@@ -403,4 +408,79 @@ TEST_F(LiveReloadTest, ConsoleCommandsAnswerAndTheirEditsAreOneUndoStep)
         EXPECT_EQ(console.browseHistory(-9), "");
     }
     Tcl_DeleteInterp(interp);
+}
+
+// The sync editor drawn on a window big enough for its grid.
+class EditorPictureTest : public LiveReloadTest {
+protected:
+    EditorPictureTest()
+    {
+        settings = Settings(960, 540, false, false, "brask editor picture test");
+        songSamples = 44100 * 2 * 20; // 320 rows
+    }
+
+    // One frame of the tools over a plain picture, read back before the swap.
+    std::vector<unsigned char> frame(EditorOverlay& overlay)
+    {
+        glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        overlay.beginFrame();
+        overlay.drawOverlay();
+        std::vector<unsigned char> pixels(size_t(settings.width) * settings.height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, settings.width, settings.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        SDL_GL_SwapWindow(window->getSDLWindow());
+        return pixels;
+    }
+};
+
+size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        count += std::memcmp(&a[i], &b[i], 4) != 0;
+    return count;
+}
+
+// The grid's keys and row numbers drawn as lines of the text cache look
+// exactly as drawn glyph by glyph, whether a line is new to the cache or kept.
+TEST_F(EditorPictureTest, TheGridLooksTheSameFromTheTextCache)
+{
+    for (const char* name : {"cam_x", "cam_y", "cam_z", "glow", "ring_radius", "ring_speed"})
+        player->addParameter(name);
+    openSyncEditor(*player);
+    auto& overlay = dynamic_cast<EditorOverlay&>(*window->getOverlay());
+    overlay.hudVisible = false; // its frame times differ from frame to frame
+    TrackEditor& editor = *player->getEditor();
+    for (int t = 0; t < editor.trackCount(); ++t)
+        for (int row = t % 3; row < 320; row += 1 + (row + t) % 3)
+            editor.setKey(t, row, float(row * 7 % 23) * 1.25f - 9.0f - float(t), SYNC_KEY_STEP + (row + t) % 4);
+    player->jumpToRow(57);
+
+    overlay.textCache().enabled = false;
+    frame(overlay); // the layout settles: the grid scrolls to the cursor
+    const std::vector<unsigned char> glyphs = frame(overlay);
+    EXPECT_EQ(overlay.textCache().linesDrawn(), 0);
+    overlay.textCache().enabled = true;
+    const std::vector<unsigned char> fresh = frame(overlay);
+    EXPECT_GT(overlay.textCache().linesDrawn(), 60) << "the grid's keys and row numbers come from the cache";
+    const std::vector<unsigned char> kept = frame(overlay);
+    EXPECT_EQ(differingPixels(glyphs, fresh), 0u);
+    EXPECT_EQ(differingPixels(glyphs, kept), 0u);
+
+    // The comparison sees the keys: one changed value changes the picture.
+    ASSERT_TRUE(editor.setKey(0, 57, 1234.5f, SYNC_KEY_LINEAR));
+    EXPECT_GT(differingPixels(kept, frame(overlay)), 20u);
+
+    // Far more lines than the texture holds go by: old ones make room for new ones.
+    for (int row = 60; row < 300; row += 2) {
+        player->jumpToRow(row);
+        frame(overlay);
+    }
+    player->jumpToRow(300);
+    frame(overlay);
+    const std::vector<unsigned char> scrolled = frame(overlay);
+    EXPECT_GT(overlay.textCache().linesDrawn(), 60);
+    overlay.textCache().enabled = false;
+    EXPECT_EQ(differingPixels(scrolled, frame(overlay)), 0u);
 }

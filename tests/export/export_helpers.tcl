@@ -30,6 +30,10 @@ proc run_demo {envs args} {
     }
     set result [dict create status $status stdout $out stderr [read_file $err]]
     file delete $err
+    # A failing run's own words, so that a failure in a test log can be told apart.
+    if {$status != 0} {
+        puts stderr "engine exited with $status: [join $args]\n[dict get $result stderr]"
+    }
     return $result
 }
 

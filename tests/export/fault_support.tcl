@@ -14,8 +14,10 @@ puts $f {#!/bin/sh
 #   fail    status 1 after the real run
 #   stall   stops itself before reading anything, as a stopped encoder
 #   exec    becomes the real ffmpeg, its process id in FAKE_FFMPEG_PID
-# (only the encoding run, not the engine's questions such as -encoders)
-case "$*" in *pipe:3*) [ -n "${FAKE_FFMPEG_PID:-}" ] && echo $$ >"$FAKE_FFMPEG_PID" ;; esac
+# (only the encoding run, not the engine's questions such as -encoders or
+# -h encoder=NAME, whose last word is no output file)
+case "$*" in *pipe:3*) ;; *) exec "$REAL_FFMPEG" "$@" ;; esac
+[ -n "${FAKE_FFMPEG_PID:-}" ] && echo $$ >"$FAKE_FFMPEG_PID"
 for out; do :; done
 case ${FAKE_FFMPEG:-} in
   stall) kill -STOP $$ ;;

@@ -36,14 +36,26 @@ proc ::project::start {title song_path bpm rows_per_beat} {
     }
     initializeSystem
     if {$exporting} {
-        set window [new_Window [new_Settings $engineOptions(width) $engineOptions(height) 0 0 $title]]
+        # With supersampling the window is the renders' size, N times the picture's.
+        set ssaa $engineOptions(ssaa)
+        set window [new_Window [new_Settings [expr {$engineOptions(width) * $ssaa}] \
+            [expr {$engineOptions(height) * $ssaa}] 0 0 $title]]
         set to [expr {$engineOptions(to) eq "" ? -1 : $engineOptions(to)}]
         set player [new_FixedStepPlayer $window $engineOptions(fps) $engineOptions(from) $to]
-        set ::project::export [new_Export $window $player $engineOptions(export)]
+        set export [new_Export $window $player $engineOptions(export)]
+        set ::project::export $export
         if {$engineOptions(frames) ne ""} {
             lassign [split $engineOptions(frames) :] first end
-            Export_setFrames $::project::export $first $end
+            Export_setFrames $export $first $end
         }
+        if {$engineOptions(segment) ne ""} {
+            lassign [split $engineOptions(segment) /] index count
+            Export_setSegment $export $index $count
+        }
+        Export_setSupersampling $export $ssaa
+        Export_setMotionBlur $export $engineOptions(subframes) $engineOptions(shutter)
+        Export_setVideoEncoding $export $engineOptions(codec) \
+            [expr {$engineOptions(crf) eq "" ? -1 : $engineOptions(crf)}] $engineOptions(pixfmt)
     } else {
         set window [new_Window [inquireLaunchSettings $title]]
         if {[debugModeEnabled]} {
@@ -81,9 +93,11 @@ proc ::project::load_assets {} {
     set textures [keep delete_TextureStore [new_TextureStore]]
     TextureStore_loadTextureAssets $textures
     set shaders [keep delete_ShaderMap [new_ShaderMap]]
+    # A shader that does not compile is this build's error: a rebuild then keeps
+    # the demo playing and shows it, as it does a script's.
     foreach file [list_files shaders/] {
         if {[file extension $file] eq ".glsl"} {
-            ShaderMap_loadFile $shaders $file
+            ShaderMap_tryLoadFile $shaders $file
         }
     }
     set materials [keep delete_MaterialStore [new_MaterialStore]]
