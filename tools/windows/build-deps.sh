@@ -268,10 +268,10 @@ if [ ! -f "$known" ]; then
   mkdir -p "$cache" && rm -f "$cache"/versions-* &&
     for p in "${packages[@]}"; do echo "$p ${versions[$p]}"; done >"$known"
 fi
-key=$( (cat "$0" "$toolchain"; echo "$version_list") | sha256sum | cut -c1-16)
+prefix_key=$( (cat "$0" "$toolchain"; echo "$version_list") | sha256sum | cut -c1-16)
 prefix="$cache/prefix"
 
-if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$key" ]; then
+if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$prefix_key" ]; then
   say "up to date ($prefix)"
   echo "$prefix"
   exit 0
@@ -364,6 +364,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   say "failed: ${failed[*]} ($(($(date +%s) - started)) s)"
   exit 1
 fi
-echo "$key" >"$prefix/.complete"
+echo "$prefix_key" >"$prefix/.complete"
 say "all built in $(($(date +%s) - started)) s: $prefix"
 echo "$prefix"
