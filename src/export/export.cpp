@@ -671,10 +671,10 @@ int Export::run()
             if (!temporary.flush(error))
                 throw ExportError(formatted("Export to %s failed: %s; nothing was kept", path.c_str(), error.c_str()));
             for (const std::string& name : names) {
-                const fs::path from = fs::path(temporary.temporaryPath()) / name;
-                const fs::path to = fs::path(path) / name;
+                const std::string from = (fs::path(temporary.temporaryPath()) / name).string();
+                const std::string to = (fs::path(path) / name).string();
                 bytes += fs::file_size(from, ec);
-                if (std::rename(from.c_str(), to.c_str()) != 0)
+                if (!fsys::renameFile(from, to))
                     throw ExportError(formatted("Can't rename %s to %s: %s", from.c_str(), to.c_str(),
                                              std::strerror(errno)));
             }

@@ -20,6 +20,8 @@ struct FileStatus {
 std::FILE* openFile(const std::string& path, const char* mode);
 // std::remove with a UTF-8 path: false (errno set) when it fails.
 bool removeFile(const std::string& path);
+// std::rename with UTF-8 paths: false (errno set) when it fails.
+bool renameFile(const std::string& from, const std::string& to);
 // False when `path` (or the open `file`) cannot be asked.
 bool fileStatus(const std::string& path, FileStatus& status);
 bool fileStatus(std::FILE* file, FileStatus& status);

@@ -26,6 +26,11 @@ bool removeFile(const std::string& path)
     return _wremove(widen(path).c_str()) == 0;
 }
 
+bool renameFile(const std::string& from, const std::string& to)
+{
+    return _wrename(widen(from).c_str(), widen(to).c_str()) == 0;
+}
+
 bool fileStatus(const std::string& path, FileStatus& status)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;

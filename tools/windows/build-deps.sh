@@ -227,10 +227,13 @@ build_libopenmpt() {
 }
 
 # Touches to the installed files, made after every run (they cost nothing):
-# SDL's own main and the GUI subsystem are not for a console program.
+# SDL's own main and the GUI subsystem are not for a console program; Opus
+# builds with _FORTIFY_SOURCE, whose checks MinGW-w64 keeps in libssp.
 fixups() {
   [ -f "$prefix/lib/pkgconfig/sdl2.pc" ] &&
-    sed -i -e 's/ -mwindows//' -e 's/-lSDL2main //' "$prefix/lib/pkgconfig/sdl2.pc"
+    sed -i -e 's/ -mwindows//' -e 's/-lSDL2main //' -e 's/ *-Dmain=SDL_main//' "$prefix/lib/pkgconfig/sdl2.pc"
+  [ -f "$prefix/lib/pkgconfig/opus.pc" ] && ! grep -q -- -lssp "$prefix/lib/pkgconfig/opus.pc" &&
+    sed -i 's/^Libs.private:.*/& -lssp/' "$prefix/lib/pkgconfig/opus.pc"
   return 0
 }
 
