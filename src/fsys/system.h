@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct DirectoryEntry {
 // The entries of `dir` (with "." and ".."), in the order the file system gives
 // them; false when the directory cannot be read.
 bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries);
+
+// The number of this process, as the system shows it.
+long processId();
+// `time` in the local time zone: false when it cannot be converted.
+bool localTime(std::time_t time, std::tm& local);
 
 // A file opened by readFile (read_file.h) to be read whole.
 class ReadableFile {

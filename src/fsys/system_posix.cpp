@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fsys/file.h"
 
@@ -67,6 +68,16 @@ bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
     }
     closedir(handle);
     return true;
+}
+
+long processId()
+{
+    return static_cast<long>(::getpid());
+}
+
+bool localTime(std::time_t time, std::tm& local)
+{
+    return localtime_r(&time, &local) != nullptr;
 }
 
 } // namespace fsys

@@ -67,4 +67,14 @@ bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
     return true;
 }
 
+long processId()
+{
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+bool localTime(std::time_t time, std::tm& local)
+{
+    return localtime_s(&local, &time) == 0;
+}
+
 } // namespace fsys

@@ -1,7 +1,5 @@
 #include "track/recovery.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fsys/system.h"
 #include "track/track_text.h"
 
 namespace {
@@ -103,9 +102,9 @@ std::string newRecoveryPath(const std::string& directory)
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    fsys::localTime(now, local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return directory + "/unsaved-" + stamp + "-" + std::to_string(::getpid()) + ".txt";
+    return directory + "/unsaved-" + stamp + "-" + std::to_string(fsys::processId()) + ".txt";
 }
 
 std::vector<std::string> pendingRecoveryFiles(const std::string& directory, const std::string& project)

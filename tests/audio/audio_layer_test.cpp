@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
-#include <sys/mman.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "audio/decoder.h"
 #include "support/audio_fixtures.h"
 #include "support/eventually.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -412,11 +412,11 @@ TEST_F(AudioLayerTest, StreamsPlayFromTheLayersOwnCopyOfTheBytes)
         SCOPED_TRACE(c.name);
         audio_fixtures::writeSoundFile(dir.str(c.name), 2 * 44100, 44100, 2, c.format);
         const std::string data = readWhole(dir.str(c.name));
-        void* pages = mmap(nullptr, data.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(pages, MAP_FAILED);
+        void* pages = mapPages(data.size());
+        ASSERT_NE(pages, nullptr);
         std::memcpy(pages, data.data(), data.size());
         const uint32_t handle = BASS_StreamCreateFile(true, pages, 0, data.size(), BASS_STREAM_PRESCAN);
-        munmap(pages, data.size());
+        unmapPages(pages, data.size());
         ASSERT_NE(handle, 0u);
 
         ASSERT_TRUE(BASS_ChannelPlay(handle, false));

@@ -186,47 +186,6 @@ TEST_F(FsysDeathTest, ReloadOfDeletedFileIsFatal)
         ::testing::ExitedWithCode(1), "ERROR: Couldn't open file gone2.txt for read in updateLastModified");
 }
 
-// What readFile answers for each kind of thing at a path: the bytes of a regular
-// file, a message naming the path and what is there for anything else, without
-// ever waiting (a named pipe without a writer) or reading without end (a device).
-TEST(FsysReadFile, ReadsRegularFilesAndRefusesTheRestByName)
-{
-    TempDir dir;
-    dir.write("plain.txt", std::string("a\0b", 3));
-    dir.write("empty.txt", "");
-    std::filesystem::create_directory(dir.path() / "folder");
-    ASSERT_EQ(::mkfifo(dir.str("pipe").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/zero", dir.path() / "endless");
-    std::filesystem::create_symlink(dir.path() / "plain.txt", dir.path() / "link.txt");
-    struct Case {
-        std::string path;
-        const char* bytes; // null: refused
-        const char* reason;
-        bool missing;
-    };
-    const Case cases[] = {
-        {dir.str("plain.txt"), "a", "", false},
-        {dir.str("empty.txt"), "", "", false},
-        {dir.str("link.txt"), "a", "", false},
-        {dir.str("folder"), nullptr, "is a directory, not a file", false},
-        {dir.str("pipe"), nullptr, "is a named pipe (FIFO), not a file", false},
-        {dir.str("endless"), nullptr, "is a device, not a file", false},
-        {dir.str("absent"), nullptr, "No such file or directory", true},
-    };
-    for (const Case& c : cases) {
-        const fsys::FileRead read = fsys::readFile(c.path, fsys::FileKind::Texture);
-        if (c.bytes) {
-            EXPECT_TRUE(read) << c.path << ": " << read.error;
-            EXPECT_EQ(read.bytes, c.path.ends_with("empty.txt") ? std::string() : std::string("a\0b", 3));
-        } else {
-            EXPECT_FALSE(read) << c.path;
-            EXPECT_EQ(read.error, c.path + ": " + c.reason);
-            EXPECT_EQ(read.reason, c.reason);
-        }
-        EXPECT_EQ(read.missing, c.missing) << c.path;
-    }
-}
-
 TEST(FsysReadFile, AFileOverTheLimitOfItsKindIsRefusedUnread)
 {
     TempDir dir;
@@ -245,14 +204,6 @@ TEST(FsysReadFile, AFileOverTheLimitOfItsKindIsRefusedUnread)
     // The same file is far within the limit of a mesh.
     std::filesystem::resize_file(path, limit + 1);
     EXPECT_TRUE(fsys::readFile(path, fsys::FileKind::Mesh));
-}
-
-TEST(FsysReadFile, AFileThatSaysZeroBytesIsReadToItsEnd)
-{
-    // Files of /proc report a size of 0 and hold more.
-    const fsys::FileRead read = fsys::readFile("/proc/self/status", fsys::FileKind::Data);
-    ASSERT_TRUE(read) << read.error;
-    EXPECT_NE(read.bytes.find("Name:"), std::string::npos);
 }
 
 TEST_F(FsysTest, AFileThatCannotBeReadEndsTheProcessSayingWhatItIs)

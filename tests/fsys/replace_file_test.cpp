@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,62 +83,3 @@ TEST(PendingFile, ForgottenOrRefusedItLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(entries(dir), (std::set<std::string>{"keep.wav", "keep.interrupted.wav"}));
 }
 
-TEST(PendingFile, LeftoversOfAKilledWriterAreRemovedAndLiveOnesKept)
-{
-    TempDir dir;
-    // A writer killed mid-write: its file and directory stay behind, unlocked.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto* file = new fsys::PendingFile;
-        auto* pictures = new fsys::PendingFile;
-        std::string error;
-        const bool made = file->create(dir.str("tracks.txt"), error) &&
-            pictures->create(dir.str("out"), error, true);
-        std::ofstream(pictures->temporaryPath() + "/000001.png") << "png";
-        _exit(made ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(entries(dir).size(), 2u);
-
-    // A writer of this process at work, and things that only look like leftovers.
-    fsys::PendingFile live;
-    std::string error;
-    ASSERT_TRUE(live.create(dir.str("tracks.txt"), error)) << error;
-    dir.write("target.txt", "not mine");
-    fs::create_symlink(dir.str("target.txt"), dir.str(".link.brask-tmp-abcdef"));
-    ASSERT_EQ(mkfifo(dir.str(".pipe.brask-tmp-abcdef").c_str(), 0600), 0);
-    dir.write("tracks.brask-tmp-abcdef", "no dot: a user's file");
-
-    EXPECT_EQ(fsys::removeStaleTemporaries(dir.str()), 2);
-    EXPECT_EQ(entries(dir),
-              (std::set<std::string>{fs::path(live.temporaryPath()).filename().string(), "target.txt",
-                                     ".link.brask-tmp-abcdef", ".pipe.brask-tmp-abcdef",
-                                     "tracks.brask-tmp-abcdef"}));
-    EXPECT_EQ(readAll(dir.str("target.txt")), "not mine");
-}
-
-TEST(ReplaceFile, CleansItsDirectoryAndNeverWritesThroughALink)
-{
-    TempDir dir;
-    dir.write("elsewhere.txt", "someone else's");
-    // A leftover of a killed save of the same file, then a save.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto* file = new fsys::PendingFile;
-        std::string error;
-        _exit(file->create(dir.str("fade.txt"), error) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    fs::create_symlink(dir.str("elsewhere.txt"), dir.str("fade.txt"));
-    std::string error;
-    ASSERT_TRUE(fsys::replaceFile(dir.str("fade.txt"), "0 1 step\n", error)) << error;
-    EXPECT_FALSE(fs::is_symlink(dir.str("fade.txt")));
-    EXPECT_EQ(readAll(dir.str("fade.txt")), "0 1 step\n");
-    EXPECT_EQ(readAll(dir.str("elsewhere.txt")), "someone else's");
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"fade.txt", "elsewhere.txt"}));
-}

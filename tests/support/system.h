@@ -1,6 +1,7 @@
 // What tests do differently per system (system_posix.cpp, system_win32.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Sets (or with nullptr removes) an environment variable of this process.
@@ -13,3 +14,7 @@ void closeDescriptor(int fd);
 // Asks this process to stop as Ctrl+C at its terminal does: SIGINT on Linux, a
 // Ctrl+C event of its console on Windows. False when it could not be sent.
 bool sendInterrupt();
+// Pages of fresh memory of at least `size` bytes (nullptr when none), and their
+// release, after which any access to them faults.
+void* mapPages(size_t size);
+void unmapPages(void* pages, size_t size);

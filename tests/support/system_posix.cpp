@@ -1,5 +1,6 @@
 #include "support/system.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -31,4 +32,15 @@ void closeDescriptor(int fd)
 bool sendInterrupt()
 {
     return std::raise(SIGINT) == 0;
+}
+
+void* mapPages(size_t size)
+{
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void unmapPages(void* pages, size_t size)
+{
+    munmap(pages, size);
 }

@@ -29,3 +29,13 @@ bool sendInterrupt()
 {
     return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
 }
+
+void* mapPages(size_t size)
+{
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void unmapPages(void* pages, size_t)
+{
+    VirtualFree(pages, 0, MEM_RELEASE);
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -343,8 +344,8 @@ TEST_F(PlayerTest, LoadDemoLogsTheAddressAndPlayStartsTheSong)
     ::testing::internal::CaptureStderr();
     player.loadDemo(demo.get());
     char expected[64];
-    std::snprintf(expected, sizeof expected, "DemoPlayer: loaded demo 0x%016lx\n",
-                  reinterpret_cast<unsigned long>(demo.get()));
+    std::snprintf(expected, sizeof expected, "DemoPlayer: loaded demo 0x%016" PRIxPTR "\n",
+                  reinterpret_cast<uintptr_t>(demo.get()));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
     song->latency = 0.0;
     player.play();

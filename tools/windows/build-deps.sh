@@ -11,12 +11,13 @@
 # fetches the sources with `apt-get source`.
 #
 # The result is cached under ${XDG_CACHE_HOME:-$HOME/.cache}/brask/windows-deps,
-# in a prefix named by a hash of this script, the toolchain file and the source
-# versions, so a second run takes seconds. A new prefix starts as a copy of the
-# newest one, and each package there is built again only when its recipe, its
-# version, the shared build steps or a package it uses changed. A failed
-# package is named at the end with the last lines of its log; the packages that
-# do not use it are still built, and the exit status is 1.
+# in one prefix. Each package there carries a stamp, a hash of its recipe, its
+# source version, the shared build steps and the stamps of the packages it
+# uses: it is built again only when one of those changed. The whole prefix
+# carries the hash of this script, the toolchain file and the source versions,
+# so a second run takes seconds. A failed package is named at the end with the
+# last lines of its log; the packages that do not use it are still built, and
+# the exit status is 1.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,12 +58,6 @@ ensure_deb_src() {
   printf 'Types: deb-src\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$uri" | $sudo tee "$list" >/dev/null
   $sudo apt-get update -qq >&2 || { say "apt-get update failed"; exit 1; }
-}
-
-# The version apt-get source would fetch (the newest of the configured suites).
-source_version() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null |
-    sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" | head -n1
 }
 
 # --- the toolchain, as the recipes use it ------------------------------------
@@ -219,8 +214,10 @@ build_lame() {
     make -j "$jobs" && make install
 }
 build_libsndfile() {
-  CPPFLAGS="$CPPFLAGS -DFLAC__NO_DLL" configure_static --disable-full-suite --disable-sqlite --disable-alsa \
-    --enable-external-libs --enable-mpeg && make -j "$jobs" && make install
+  # Debian's source has no configure script: its CMake project.
+  CFLAGS="$CFLAGS -DFLAC__NO_DLL" cmake_static -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+    -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON \
+    -DENABLE_PACKAGE_CONFIG=ON
 }
 build_libopenmpt() {
   configure_static --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
@@ -248,18 +245,33 @@ if [ $print_only = 0 ]; then
   ensure_deb_src
 fi
 
+# Asking apt for the versions takes a quarter of a minute: they are kept with
+# the state of apt's source lists they were read from.
 declare -A versions
+lists_state=$( (printf '%s\n' "${packages[@]}"; ls -l --time-style=+%s /var/lib/apt/lists/ 2>/dev/null |
+  grep '_Sources') | sha256sum | cut -c1-16)
+known="$cache/versions-$lists_state"
+if [ -f "$known" ]; then
+  while read -r p v; do versions[$p]=$v; done <"$known"
+else
+  uris=$(apt-get source --print-uris -qq "${packages[@]}" 2>/dev/null)
+  for p in "${packages[@]}"; do
+    versions[$p]=$(printf '%s\n' "$uris" | sed -n "s/^'[^']*' ${p//./\\.}_\(.*\)\.dsc .*/\1/p" | head -n1)
+  done
+fi
 version_list=""
 for p in "${packages[@]}"; do
-  v=$(source_version "$p")
-  if [ -z "$v" ]; then say "no Debian source package $p"; exit 1; fi
-  versions[$p]=$v
-  version_list+="$p=$v "
+  if [ -z "${versions[$p]:-}" ]; then say "no Debian source package $p"; exit 1; fi
+  version_list+="$p=${versions[$p]} "
 done
+if [ ! -f "$known" ]; then
+  mkdir -p "$cache" && rm -f "$cache"/versions-* &&
+    for p in "${packages[@]}"; do echo "$p ${versions[$p]}"; done >"$known"
+fi
 key=$( (cat "$0" "$toolchain"; echo "$version_list") | sha256sum | cut -c1-16)
-prefix="$cache/prefix-$key"
+prefix="$cache/prefix"
 
-if [ -f "$prefix/.complete" ]; then
+if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$key" ]; then
   say "up to date ($prefix)"
   echo "$prefix"
   exit 0
@@ -270,13 +282,25 @@ if [ $print_only = 1 ]; then
 fi
 
 mkdir -p "$cache/sources" "$cache/logs"
+# Earlier versions of this script kept one prefix per hash: the one with the
+# most finished packages becomes the prefix, its paths rewritten, the rest go.
 if [ ! -d "$prefix" ]; then
-  newest=$(ls -dt "$cache"/prefix-*/ 2>/dev/null | head -n1)
-  if [ -n "$newest" ]; then
-    say "starting from ${newest%/}"
-    cp -a "${newest%/}" "$prefix.tmp" && mv "$prefix.tmp" "$prefix"
+  best="" most=-1
+  for old in "$cache"/prefix-*/; do
+    [ -d "$old" ] || continue
+    n=$(find "$old.stamps" -type f 2>/dev/null | wc -l)
+    if [ "$n" -gt "$most" ]; then best=${old%/} most=$n; fi
+  done
+  if [ -n "$best" ]; then
+    say "taking over ${best##*/} ($most packages)"
+    mv "$best" "$prefix"
+    grep -rlI -e "$cache/prefix-" "$prefix" | while IFS= read -r f; do
+      sed -i "s|$cache/prefix-[0-9a-f]\{16\}|$prefix|g" "$f"
+    done
   fi
+  rm -rf "$cache"/prefix-*/
 fi
+rm -f "$prefix/.complete"
 mkdir -p "$prefix/.stamps"
 setup_env
 
@@ -340,6 +364,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   say "failed: ${failed[*]} ($(($(date +%s) - started)) s)"
   exit 1
 fi
-date -u >"$prefix/.complete"
+echo "$key" >"$prefix/.complete"
 say "all built in $(($(date +%s) - started)) s: $prefix"
 echo "$prefix"
