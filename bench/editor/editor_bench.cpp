@@ -3,6 +3,7 @@
 // row by row), and the per-frame look at the file watcher with 200 files
 // watched. Medians of several runs. Needs an X display: run it under xvfb-run
 // on a machine without one.
+#include <imgui.h>
 #include <sndfile.h>
 #include <time.h>
 #include <unistd.h>
@@ -133,6 +134,8 @@ int main()
         // The HUD and the editor, the cursor moving a row per frame.
         std::vector<double> runs;
         std::vector<double> layoutRuns;
+        std::vector<double> vertices;
+        std::vector<double> drawCalls;
         double row = 0.0;
         for (int run = 0; run < kRuns; ++run) {
             std::vector<double> costs;
@@ -146,6 +149,12 @@ int main()
                 overlay.drawOverlay();
                 costs.push_back(overlay.lastCostMilliseconds());
                 layouts.push_back(overlay.lastLayoutMilliseconds());
+                const ImDrawData* drawn = ImGui::GetDrawData();
+                int calls = 0;
+                for (int list = 0; list < drawn->CmdListsCount; ++list)
+                    calls += drawn->CmdLists[list]->CmdBuffer.Size;
+                vertices.push_back(drawn->TotalVtxCount);
+                drawCalls.push_back(calls);
                 SDL_GL_SwapWindow(window.getSDLWindow());
                 row += 1.0;
             }
@@ -158,6 +167,9 @@ int main()
         std::printf("  of which reload check, input and layout: %.3f ms; the rest is the GL driver taking "
                     "the draw calls\n",
                     median(layoutRuns));
+        // What the driver takes: a software GL works on every vertex in this thread.
+        std::printf("  ImGui's draw data: %.0f vertices in %.0f draw calls per frame (median)\n", median(vertices),
+                    median(drawCalls));
 
         // Each alone, the editor floating over the picture (no copy of the picture
         // beside the docked panels), and both hidden (the reload check and ImGui's empty frame).

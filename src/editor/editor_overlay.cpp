@@ -98,6 +98,21 @@ const char* shortTypeName(int type)
     }
 }
 
+// What the text cache knows the grid's lines by: a key's cell by its value and
+// interpolation (its text follows from them), a row number by the row.
+uint64_t cellKey(const SyncKey& key)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &key.value, sizeof bits);
+    const uint64_t type = key.type >= SYNC_KEY_STEP && key.type <= SYNC_KEY_RAMP ? uint64_t(key.type) : 7;
+    return uint64_t(bits) << 8 | type << 1;
+}
+
+uint64_t rowKey(int row)
+{
+    return uint64_t(uint32_t(row)) << 8 | 1;
+}
+
 // The grid line before `row` (the row itself when it is on one) every `step` rows, and the one after it.
 int previousLine(int row, int step)
 {
@@ -274,8 +289,8 @@ void EditorOverlay::drawOverlay()
     if (console)
         console->draw();
     ImGui::Render();
-    texts->upload();
     const double laidOut = threadCpuSeconds();
+    texts->upload();
     if (docked && (editorVisible || hudVisible)) {
         const Settings& settings = player.getWindow().getSettings();
         int width = 0;
@@ -1082,10 +1097,10 @@ void EditorOverlay::drawGrid()
         }
     }
     // Keys of the visible cells; the value being typed in the cursor's cell.
-    char text[48];
     for (int c = firstColumn; c <= lastDrawn; ++c) {
         const GridColumn& column = layout.columns[c];
         if (column.folded) {
+            texts->finish(draw);
             draw->AddRectFilled(ImVec2(columnLeft(c), clipMin.y), ImVec2(columnRight(c) - 2, clipMax.y),
                                 kFoldedColour);
             continue;
@@ -1099,10 +1114,14 @@ void EditorOverlay::drawGrid()
                 continue;
             if (it->row < firstUncovered)
                 continue;
-            const int length =
-                std::snprintf(text, sizeof text, "%8.3f %s", double(it->value), shortTypeName(it->type));
-            texts->draw(draw, ImVec2(columnLeft(c) + 2, rowTop(it->row) + 1), kKeyColour, text, text + length);
+            const SyncKey& key = *it;
+            texts->draw(draw, ImVec2(columnLeft(c) + 2, rowTop(key.row) + 1), kKeyColour, cellKey(key),
+                        [&key](char* line) {
+                            return std::snprintf(line, TextCache::kMaxLine, "%8.3f %s", double(key.value),
+                                                 shortTypeName(key.type));
+                        });
         }
+        texts->finish(draw);
         if (entry == Entry::Value && t == cursorTrack) {
             const std::string typing = entryText + "_";
             draw->AddRectFilled(ImVec2(columnLeft(c), rowTop(row)), ImVec2(columnRight(c), rowTop(row + 1)),
@@ -1116,14 +1135,13 @@ void EditorOverlay::drawGrid()
     const std::vector<float>& levels = envelope ? envelope->rows() : noLevels;
     const float waveMiddle = clipMin.x + kRowLabelWidth + kWaveformWidth * 0.5f;
     // The numbers first, each row's marks after them: they never overlap another row's numbers.
-    for (int r = std::max(firstRow, firstUncovered); r <= lastRow; ++r) {
-        const int length = std::snprintf(text, sizeof text, "%5d", r);
+    for (int r = std::max(firstRow, firstUncovered); r <= lastRow; ++r)
         texts->draw(draw, ImVec2(clipMin.x + 2, rowTop(r) + 1),
                     r == row                ? kKeyColour
                         : bookmarks.count(r) ? kBookmarkColour
                                              : kLabelColour,
-                    text, text + length);
-    }
+                    rowKey(r), [r](char* line) { return std::snprintf(line, TextCache::kMaxLine, "%5d", r); });
+    texts->finish(draw);
     for (int r = firstRow; r <= lastRow; ++r) {
         const float top = rowTop(r);
         const bool marked = bookmarks.count(r) != 0;

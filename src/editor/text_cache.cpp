@@ -67,6 +67,7 @@ void TextCache::reset()
 void TextCache::beginFrame()
 {
     drawn = 0;
+    running = nullptr;
     ++frame;
     if (!enabled || !fontCopies())
         return;
@@ -86,14 +87,28 @@ void TextCache::beginFrame()
     }
 }
 
-const TextCache::Line* TextCache::find(const char* text, const char* end)
+bool TextCache::usable() const
 {
-    probe.assign(text, end);
-    const auto found = lines.find(probe);
-    if (found != lines.end()) {
-        shelves[static_cast<size_t>(found->second.shelf)].lastFrame = frame;
-        return &found->second;
-    }
+    // Only the font checked at the frame's start: another one goes through AddText.
+    return enabled && texture && copies && ImGui::GetFont() == checkedFont &&
+        ImGui::GetFontSize() == checkedFont->FontSize;
+}
+
+const TextCache::Line* TextCache::lookUp(uint64_t key)
+{
+    if (!usable())
+        return nullptr;
+    const auto found = lines.find(key);
+    if (found == lines.end())
+        return nullptr;
+    shelves[static_cast<size_t>(found->second.shelf)].lastFrame = frame;
+    return &found->second;
+}
+
+const TextCache::Line* TextCache::add(uint64_t key, const char* text, const char* end)
+{
+    if (!usable() || text == end)
+        return nullptr;
     const ImFont* font = checkedFont;
     int width = 0;
     for (const char* c = text; c != end; ++c) {
@@ -110,9 +125,9 @@ const TextCache::Line* TextCache::find(const char* text, const char* end)
         Shelf& shelf = shelves[static_cast<size_t>(next)];
         if (shelf.lastFrame == frame)
             return nullptr;
-        for (const std::string& gone : shelf.texts)
+        for (const uint64_t gone : shelf.keys)
             lines.erase(gone);
-        shelf.texts.clear();
+        shelf.keys.clear();
         shelf.used = 0;
         filling = next;
     }
@@ -120,7 +135,7 @@ const TextCache::Line* TextCache::find(const char* text, const char* end)
     const Line line{shelf.used, filling * lineHeight, width, filling};
     shelf.used += width;
     shelf.lastFrame = frame;
-    shelf.texts.push_back(probe);
+    shelf.keys.push_back(key);
     // The glyphs where RenderText puts them, from the pen at the line's left.
     for (int y = 0; y < lineHeight; ++y)
         std::fill_n(&pixels[static_cast<size_t>(line.y + y) * kWidth + line.x], width, kClear);
@@ -146,32 +161,33 @@ const TextCache::Line* TextCache::find(const char* text, const char* end)
     dirtyRight = std::max(dirtyRight, line.x + width - 1);
     dirtyTop = std::min(dirtyTop, line.y);
     dirtyBottom = std::max(dirtyBottom, line.y + lineHeight - 1);
-    return &lines.emplace(probe, line).first->second;
+    return &lines.emplace(key, line).first->second;
 }
 
-void TextCache::draw(ImDrawList* draw, ImVec2 pos, ImU32 colour, const char* text, const char* end)
+void TextCache::quad(ImDrawList* draw, ImVec2 pos, ImU32 colour, const Line& line)
 {
-    if ((colour & IM_COL32_A_MASK) == 0 || text == end)
-        return;
-    // Only the font checked at the frame's start: another one goes through AddText.
-    const bool usable = enabled && texture && copies && ImGui::GetFont() == checkedFont &&
-        ImGui::GetFontSize() == checkedFont->FontSize;
-    const Line* line = usable ? find(text, end) : nullptr;
-    if (!line) {
-        draw->AddText(pos, colour, text, end);
-        return;
+    if (running != draw) {
+        finish(running);
+        draw->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id())));
+        running = draw;
     }
     // RenderText's pen starts on whole pixels.
     const ImVec2 at(std::floor(pos.x), std::floor(pos.y));
-    const ImVec2 uv0(static_cast<float>(line->x) / kWidth, static_cast<float>(line->y) / kHeight);
-    const ImVec2 uv1(static_cast<float>(line->x + line->width) / kWidth,
-                     static_cast<float>(line->y + lineHeight) / kHeight);
-    draw->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id())));
+    const ImVec2 uv0(static_cast<float>(line.x) / kWidth, static_cast<float>(line.y) / kHeight);
+    const ImVec2 uv1(static_cast<float>(line.x + line.width) / kWidth,
+                     static_cast<float>(line.y + lineHeight) / kHeight);
     draw->PrimReserve(6, 4);
-    draw->PrimRectUV(at, ImVec2(at.x + static_cast<float>(line->width), at.y + static_cast<float>(lineHeight)),
-                     uv0, uv1, colour);
-    draw->PopTextureID();
+    draw->PrimRectUV(at, ImVec2(at.x + static_cast<float>(line.width), at.y + static_cast<float>(lineHeight)), uv0,
+                     uv1, colour);
     ++drawn;
+}
+
+void TextCache::finish(ImDrawList* draw)
+{
+    if (running && running == draw) {
+        running->PopTextureID();
+        running = nullptr;
+    }
 }
 
 void TextCache::upload()

@@ -15,8 +15,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -33,8 +33,34 @@ public:
 
     // At the start of a frame, before any draw().
     void beginFrame();
-    // As draw->AddText(pos, colour, text, end) with the current font.
-    void draw(ImDrawList* draw, ImVec2 pos, ImU32 colour, const char* text, const char* end);
+    // As draw->AddText(pos, colour, text) with the current font, for the line
+    // the caller knows by `key` (equal keys: equal texts). `format(buffer)`
+    // writes the text into a buffer of kMaxLine bytes and answers its length;
+    // it is called only when the line is not in the cache. Lines are drawn in
+    // a run with the cache's texture: finish() ends the run before anything
+    // else is drawn into `draw`.
+    static constexpr int kMaxLine = 64;
+    template <class Format>
+    void draw(ImDrawList* draw, ImVec2 pos, ImU32 colour, uint64_t key, Format&& format)
+    {
+        if ((colour & IM_COL32_A_MASK) == 0)
+            return;
+        const Line* line = lookUp(key);
+        if (!line) {
+            char text[kMaxLine];
+            // A longer text is cut, as snprintf cuts it.
+            const int length = std::clamp(format(text), 0, kMaxLine - 1);
+            line = add(key, text, text + length);
+            if (!line) {
+                finish(draw);
+                draw->AddText(pos, colour, text, text + length);
+                return;
+            }
+        }
+        quad(draw, pos, colour, *line);
+    }
+    // Ends a run of lines drawn into `draw`.
+    void finish(ImDrawList* draw);
     // The lines added since the last upload into the texture; with the GL
     // context current, before ImGui's draw data is rendered.
     void upload();
@@ -52,12 +78,17 @@ private:
     struct Shelf {
         int used = 0;              // texels from the left
         uint64_t lastFrame = 0;    // the last frame that drew one of its lines
-        std::vector<std::string> texts; // its lines
+        std::vector<uint64_t> keys;   // of its lines
     };
 
     // Whether the current font's glyphs copy texel for texel; checked once per font.
     bool fontCopies();
-    const Line* find(const char* text, const char* end);
+    // The line of `key` in the cache, or null (also when the cache is off).
+    const Line* lookUp(uint64_t key);
+    // Makes the line of `key`; null when it cannot (AddText then draws it).
+    const Line* add(uint64_t key, const char* text, const char* end);
+    void quad(ImDrawList* draw, ImVec2 pos, ImU32 colour, const Line& line);
+    bool usable() const;
     // Empties the cache (a new font).
     void reset();
 
@@ -69,8 +100,8 @@ private:
     int lineHeight = 0; // rows of a line's picture: the font's size, or more where a glyph reaches lower
     std::vector<uint32_t> pixels; // kWidth x kHeight, as the texture
     GLTexture texture;
-    std::unordered_map<std::string, Line> lines;
-    std::string probe;
+    std::unordered_map<uint64_t, Line> lines;
+    ImDrawList* running = nullptr; // the list whose run of lines has the texture pushed
     std::vector<Shelf> shelves;
     int filling = 0; // the shelf new lines go to
     uint64_t frame = 1;

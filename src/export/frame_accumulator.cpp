@@ -47,6 +47,9 @@ void main()
         float wy = tent(y);
         for (int x = first; x < first + 2 * factor; ++x) {
             float w = wy * tent(x);
+            // The same for every pixel: at factor 1 three of the four taps weigh nothing.
+            if (w == 0.0)
+                continue;
             ivec2 p = clamp(base + ivec2(x, y), ivec2(0), last);
             total += w * pow(texelFetch(picture, p, 0).rgb, vec3(2.2));
             weights += w;
