@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=${BUILD_DIR:-build-win}
 export BUILD_DIR
-tools/windows/build.sh -DBRASK_WERROR=ON "$@"
+tools/windows/build.sh -DBRASK_WERROR=ON -DBUILD_TESTING=ON "$@"
 
 # shellcheck source=tools/windows/wine-prefix.sh
 . tools/windows/wine-prefix.sh
@@ -20,5 +20,9 @@ skipped=$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' tests/windows-skipped.txt | se
 set --
 if [ -n "${BRASK_TEST_REGEX:-}" ]; then set -- -R "$BRASK_TEST_REGEX"; fi
 if [ -n "$skipped" ]; then set -- "$@" -E "$skipped"; fi
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${BRASK_TEST_JOBS:-2}" "$@"
+# Wine's desktop process starts with the first program that opens a window on
+# the display and keeps the output of that program open: it is started here,
+# apart from ctest's pipes, or ctest would wait for it.
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  exec ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${BRASK_TEST_JOBS:-2}" "$@"' ctest "$@"
