@@ -13,14 +13,28 @@ std::vector<fs::path> templateCandidates(const fs::path& executableDirectory)
             executableDirectory.parent_path() / "share" / "brask" / "template"};
 }
 
+namespace {
+
+// 'PATH', built by appending (GCC 12 takes a quote put before a string for an
+// overlapping copy, a false -Wrestrict warning at -O3).
+std::string quoted(const fs::path& path)
+{
+    std::string text = "'";
+    text += path.string();
+    text += "'";
+    return text;
+}
+
+} // namespace
+
 std::string createProject(const fs::path& templateDirectory, const fs::path& directory)
 {
     std::error_code error;
     if (fs::exists(directory, error)) {
         if (!fs::is_directory(directory, error))
-            return "'" + directory.string() + "' exists and is not a directory";
+            return quoted(directory) + " exists and is not a directory";
         if (!fs::is_empty(directory, error))
-            return "'" + directory.string() + "' is not empty; a new project needs a new or empty directory";
+            return quoted(directory) + " is not empty; a new project needs a new or empty directory";
     }
     if (error)
         return "cannot look at '" + directory.string() + "': " + error.message();
