@@ -18,24 +18,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> entries(const TempDir& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-} // namespace
-
 // What readFile answers for each kind of thing at a path: the bytes of a regular
 // file, a message naming the path and what is there for anything else, without
 // ever waiting (a named pipe without a writer) or reading without end (a device).

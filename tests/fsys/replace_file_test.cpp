@@ -14,24 +14,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> entries(const TempDir& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-} // namespace
-
 TEST(PendingFile, BecomesTheFileOnlyWhenCommitted)
 {
     TempDir dir;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 class TempDir {
@@ -20,3 +21,8 @@ public:
 private:
     std::filesystem::path root;
 };
+
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string readAll(const std::string& path);
+// The names of the entries of `dir`, hidden ones too, sorted.
+std::set<std::string> entries(const TempDir& dir);

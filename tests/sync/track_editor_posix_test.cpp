@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "saved_tracks.h"
 #include "support/temp_dir.h"
 #include "track/track.h"
 #include "track/track_editor.h"
@@ -25,26 +26,6 @@ using Keys = std::vector<SyncKey>;
 constexpr int S = SYNC_KEY_STEP;
 constexpr int L = SYNC_KEY_LINEAR;
 constexpr int M = SYNC_KEY_SMOOTH;
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Keys loadTrackFile(const std::string& path)
-{
-    SyncTrack track;
-    EXPECT_EQ(sync_load_track_file(&track, path.c_str()), SYNC_LOAD_OK) << path;
-    return track.keys;
-}
-
-Keys loadTextFile(const std::string& path)
-{
-    TrackText text = parseTrackText(readAll(path), path);
-    EXPECT_TRUE(text.errors.empty()) << path;
-    return text.keys;
-}
 
 } // namespace
 

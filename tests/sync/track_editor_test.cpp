@@ -15,6 +15,7 @@
 
 #include "fsys/replace_file.h"
 #include "track/recovery.h"
+#include "saved_tracks.h"
 #include "support/temp_dir.h"
 #include "track/track.h"
 #include "track/track_editor.h"
@@ -33,26 +34,6 @@ constexpr int R = SYNC_KEY_RAMP;
 std::string show(const Keys& keys)
 {
     return formatTrackText(keys);
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Keys loadTrackFile(const std::string& path)
-{
-    SyncTrack track;
-    EXPECT_EQ(sync_load_track_file(&track, path.c_str()), SYNC_LOAD_OK) << path;
-    return track.keys;
-}
-
-Keys loadTextFile(const std::string& path)
-{
-    TrackText text = parseTrackText(readAll(path), path);
-    EXPECT_TRUE(text.errors.empty()) << path;
-    return text.keys;
 }
 
 struct Edit {

@@ -19,12 +19,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int runTool(const std::string& arguments, const std::string& errPath)
 {
     const std::string command = std::string(braskTracktool()) + " " + arguments + " 2>" + errPath;
