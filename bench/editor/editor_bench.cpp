@@ -4,7 +4,6 @@
 // watched. Medians of several runs. Needs an X display: run it under xvfb-run
 // on a machine without one.
 #include <imgui.h>
-#include <sndfile.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "render/texture.h"
+#include "support/audio_fixtures.h"
 #include "sync/debug_player.h"
 #include "track/track.h"
 
@@ -78,20 +78,6 @@ void writeTracks()
     }
 }
 
-void writeSilence(const std::string& path, double seconds)
-{
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        globalLog->error("cannot write %s", path.c_str());
-    const std::vector<short> frames(static_cast<size_t>(seconds * 44100) * 2, 0);
-    sf_write_short(file, frames.data(), static_cast<sf_count_t>(frames.size()));
-    sf_close(file);
-}
-
 } // namespace
 
 int main()
@@ -108,7 +94,7 @@ int main()
     if (chdir(dir.c_str()) != 0)
         globalLog->error("cannot enter %s", dir.c_str());
     writeTracks();
-    writeSilence("song.wav", kSongSeconds);
+    audio_fixtures::writeSilence("song.wav", kSongSeconds);
     fsys::setAssetSource(fsys::SOURCE_DIR, dir + "/");
 
     initializeSystem();

@@ -3,7 +3,6 @@
 // operator new, so what C libraries allocate, such as fopen's buffers, is not
 // counted). Needs an X display (the player belongs to a window); run it
 // under xvfb-run on a machine without one.
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +24,7 @@
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "render/texture.h"
+#include "support/audio_fixtures.h"
 #include "sync/release_player.h"
 #include "track/track.h"
 
@@ -56,20 +56,6 @@ void writeTracks()
     }
 }
 
-void writeSilence(const std::string& path)
-{
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        globalLog->error("cannot write %s", path.c_str());
-    const std::vector<short> frames(44100 * 2, 0);
-    sf_write_short(file, frames.data(), static_cast<sf_count_t>(frames.size()));
-    sf_close(file);
-}
-
 } // namespace
 
 int main()
@@ -85,7 +71,7 @@ int main()
     if (chdir(dir.c_str()) != 0)
         globalLog->error("cannot enter %s", dir.c_str());
     writeTracks();
-    writeSilence("song.wav");
+    audio_fixtures::writeSilence("song.wav", 1.0);
     fsys::setAssetSource(fsys::SOURCE_DIR, dir + "/");
 
     initializeSystem();
