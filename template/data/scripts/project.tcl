@@ -201,11 +201,14 @@ proc ::project::add_parameters {} {
     }
 }
 
-# Destroys a build's objects, the last made first.
+# Destroys a build's objects, the last made first. One that something still
+# uses is kept and named: a rebuild must never end the session.
 proc ::project::discard {objects} {
     foreach entry [lreverse $objects] {
         lassign $entry delete object
-        $delete $object
+        if {[catch {$delete $object} message]} {
+            logwarning "Kept $object of an earlier build: $message"
+        }
     }
 }
 
