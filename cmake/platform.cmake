@@ -53,9 +53,13 @@ set(BRASK_BENCH OFF CACHE BOOL "Build the benchmarks")
 
 # The Tcl library scripts the interpreter reads at start-up sit beside the
 # executables (lib/tcl8.6), as in the release archive; the engine looks there.
-if(EXISTS ${BRASK_WINDOWS_PREFIX}/lib/tcl8.6)
-  file(COPY ${BRASK_WINDOWS_PREFIX}/lib/tcl8.6 DESTINATION ${CMAKE_BINARY_DIR}/lib)
-endif()
+# Beside them, lib/tcl8 holds Tcl's modules (msgcat, tcltest, ...), which the
+# interpreter finds next to its library.
+foreach(dir tcl8.6 tcl8)
+  if(EXISTS ${BRASK_WINDOWS_PREFIX}/lib/${dir})
+    file(COPY ${BRASK_WINDOWS_PREFIX}/lib/${dir} DESTINATION ${CMAKE_BINARY_DIR}/lib)
+  endif()
+endforeach()
 
 # GoogleTest lists a test program's tests when ctest runs, through Wine, not
 # after each link.

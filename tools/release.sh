@@ -5,7 +5,8 @@
 #                                 tracktool.exe cross-built for Windows x86-64
 #                                 (tools/windows/build.sh, in build-win-release/),
 #                                 the demo's data/, the Tcl library scripts
-#                                 (lib/tcl8.6), README.txt and the licence texts
+#                                 (lib/tcl8.6, with its modules in lib/tcl8),
+#                                 README.txt and the licence texts
 #                                 of every library linked in (licences/).
 #
 # VERSION is the project's version in CMakeLists.txt, or 0.0 when it names none.
@@ -32,6 +33,8 @@ x86_64-w64-mingw32-strip -o "$stage/brask.exe" "$build/brask.exe"
 x86_64-w64-mingw32-strip -o "$stage/tracktool.exe" "$(find "$build" -name tracktool.exe | head -n1)"
 cp -r data "$stage/data"
 cp -r "$prefix/lib/tcl8.6" "$stage/lib/tcl8.6"
+# Tcl's modules (msgcat for clock, ...), found beside the library.
+cp -r "$prefix/lib/tcl8" "$stage/lib/tcl8"
 # Every library linked in, with the copyright and licence text Debian ships
 # with its source (plus the C++ runtime and threads of MinGW-w64).
 for dir in "$cache"/sources/*/; do

@@ -18,3 +18,6 @@ bool sendInterrupt();
 // release, after which any access to them faults.
 void* mapPages(size_t size);
 void unmapPages(void* pages, size_t size);
+// Runs a command line through the system's shell and answers its exit code, or
+// -1 when it did not end by itself.
+int runShellCommand(const std::string& command);

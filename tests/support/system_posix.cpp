@@ -1,6 +1,7 @@
 #include "support/system.h"
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -43,4 +44,10 @@ void* mapPages(size_t size)
 void unmapPages(void* pages, size_t size)
 {
     munmap(pages, size);
+}
+
+int runShellCommand(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -39,3 +39,9 @@ void unmapPages(void* pages, size_t)
 {
     VirtualFree(pages, 0, MEM_RELEASE);
 }
+
+int runShellCommand(const std::string& command)
+{
+    // The C runtime's system() answers the exit code itself.
+    return std::system(command.c_str());
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/system.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "track/track.h"
@@ -22,8 +23,7 @@ using ::testing::HasSubstr;
 int runTool(const std::string& arguments, const std::string& errPath)
 {
     const std::string command = std::string(braskTracktool()) + " " + arguments + " 2>" + errPath;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runShellCommand(command);
 }
 
 } // namespace

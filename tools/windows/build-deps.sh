@@ -163,9 +163,15 @@ build_glm() {
     find "$prefix/include/glm" -name '*.txt' -delete
 }
 
+# Headers, and as Debian's libstb a library of the image writer (the tests write
+# their fixtures with it); the engine compiles the image reader itself, so that
+# one stays out of the library.
 build_libstb() {
-  mkdir -p "$prefix/include/stb" && cp ./*.h "$prefix/include/stb/" &&
-    write_pc stb "$version" "-I\${includedir}/stb" ""
+  mkdir -p "$prefix/include/stb" _build && cp ./*.h "$prefix/include/stb/" &&
+    printf '#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include "stb_image_write.h"\n' >_build/stb_image_write.c &&
+    $CC -O2 -I. -c _build/stb_image_write.c -o _build/stb_image_write.o &&
+    rm -f "$prefix/lib/libstb.a" && $AR rcs "$prefix/lib/libstb.a" _build/stb_image_write.o &&
+    write_pc stb "$version" "-I\${includedir}/stb" "-L\${libdir} -lstb"
 }
 
 build_xxhash() {
