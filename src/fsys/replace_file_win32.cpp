@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -47,6 +48,14 @@ bool isTemporaryName(const std::wstring& name)
         name.compare(name.size() - kRandomLength - mark, mark, kTemporaryMark) == 0;
 }
 
+// Opens a temporary file (or directory) as its writer holds it: without delete
+// sharing, so nobody removes it while it is held.
+HANDLE openHeld(const std::filesystem::path& path, bool directory, DWORD disposition)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       disposition, directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool writeAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -84,15 +93,11 @@ bool PendingFile::create(const std::string& path, std::string& error, bool direc
     DWORD code = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS); ++attempt) {
         const std::filesystem::path candidate = parentOf(path) / (L"." + base + kTemporaryMark + randomSuffix());
-        // Without delete sharing: nobody removes it while this object holds it.
         if (directory && !CreateDirectoryW(candidate.c_str(), nullptr)) {
             code = GetLastError();
             continue;
         }
-        const HANDLE opened = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          directory ? OPEN_EXISTING : CREATE_NEW,
-                                          directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE opened = openHeld(candidate, directory, directory ? OPEN_EXISTING : CREATE_NEW);
         if (opened == INVALID_HANDLE_VALUE) {
             code = GetLastError();
             if (directory)
@@ -127,10 +132,23 @@ bool PendingFile::commitAs(const std::string& target, bool replace, std::string&
     fd = -1;
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(widen(temporary).c_str(), widen(target).c_str(), flags)) {
-        error = describe("cannot rename " + temporary + " to", target);
-        std::error_code ignored;
-        std::filesystem::remove_all(widen(temporary), ignored);
-        temporary.clear();
+        const DWORD code = GetLastError();
+        // A name that is taken fails in Linux's words (EEXIST), on every system.
+        error = !replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+            ? "cannot rename " + temporary + " to " + target + ": File exists"
+            : describe("cannot rename " + temporary + " to", target, code);
+        // Still pending: held again, for another name, discard() or the destructor.
+        const HANDLE reopened = openHeld(widen(temporary), isDirectory, OPEN_EXISTING);
+        if (reopened != INVALID_HANDLE_VALUE) {
+            handle = reopened;
+            fd = isDirectory ? 0 : _open_osfhandle(reinterpret_cast<intptr_t>(reopened), _O_BINARY);
+            if (fd >= 0 && !isDirectory)
+                _lseeki64(fd, 0, SEEK_END);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove_all(widen(temporary), ignored);
+            temporary.clear();
+        }
         return false;
     }
     temporary.clear();

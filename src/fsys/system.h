@@ -34,6 +34,10 @@ struct DirectoryEntry {
 // them; false when the directory cannot be read.
 bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries);
 
+// True when the system cannot take `path` at all, as the path or one of its
+// names is longer than it allows; `reason` then says so in the system's words.
+bool nameTooLong(const std::string& path, std::string& reason);
+
 // The number of this process, as the system shows it.
 long processId();
 // `time` in the local time zone: false when it cannot be converted.

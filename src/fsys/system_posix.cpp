@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "fsys/file.h"
 
 namespace fsys {
@@ -72,6 +75,17 @@ bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
         entries.push_back({entry->d_name, isDirectoryEntry(dir, entry)});
     }
     closedir(handle);
+    return true;
+}
+
+bool nameTooLong(const std::string& path, std::string& reason)
+{
+    // Asking about the path is enough: the kernel refuses a name or a path over its limits.
+    std::error_code ec;
+    static_cast<void>(std::filesystem::is_directory(path, ec));
+    if (ec != std::errc::filename_too_long)
+        return false;
+    reason = ec.message();
     return true;
 }
 

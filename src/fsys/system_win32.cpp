@@ -3,6 +3,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <system_error>
+
 #include "fsys/utf16.h"
 
 namespace fsys {
@@ -70,6 +73,26 @@ bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
     } while (FindNextFileW(handle, &found));
     FindClose(handle);
     return true;
+}
+
+bool nameTooLong(const std::string& path, std::string& reason)
+{
+    // Asking the system does not tell (it answers "not found"), so its limits are
+    // checked here: 255 UTF-16 units a name (NTFS) and 32767 a path (the longest
+    // that any call takes, even with the \\?\ prefix).
+    constexpr size_t kMaxName = 255;
+    constexpr size_t kMaxPath = 32767;
+    const std::wstring wide = widen(path);
+    bool tooLong = wide.size() > kMaxPath;
+    size_t start = 0;
+    while (!tooLong && start <= wide.size()) {
+        const size_t end = std::min(wide.find_first_of(L"/\\", start), wide.size());
+        tooLong = end - start > kMaxName;
+        start = end + 1;
+    }
+    if (tooLong)
+        reason = std::system_category().message(ERROR_FILENAME_EXCED_RANGE);
+    return tooLong;
 }
 
 long processId()

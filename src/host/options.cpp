@@ -5,13 +5,13 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "export/container.h"
 #include "export/video_codec.h"
+#include "fsys/system.h"
 
 namespace {
 
@@ -172,11 +172,10 @@ std::string checkTogether(const EngineOptions& o)
     if (!o.exportPath.empty()) {
         const std::string& path = o.exportPath;
         // Only whether the system can take the name matters here.
-        std::error_code ec;
-        static_cast<void>(std::filesystem::is_directory(path, ec));
-        if (ec == std::errc::filename_too_long)
+        std::string reason;
+        if (fsys::nameTooLong(path, reason))
             return "--export '" + shortened(path) + "': the name is too long for the system (" +
-                std::to_string(path.size()) + " bytes): " + ec.message();
+                std::to_string(path.size()) + " bytes): " + reason;
         const ExportContainer* container = exportContainerFor(path);
         if (!container)
             return "--export '" + path + "': the name must end in " + exportContainerEndings() +

@@ -23,8 +23,10 @@
 #include "export/frame_accumulator.h"
 #include "export/video_codec.h"
 #include "fsys/source.h"
+#include "platform/offscreen.h"
 #include "platform/window.h"
 #include "render/asset_store.h"
+#include "render/image_decoder.h"
 #include "render/material.h"
 #include "render/mesh.h"
 #include "render/shader.h"
@@ -363,18 +365,15 @@ public:
     }
 };
 
+// The RGB bytes of a PNG file, rows top first; none when it cannot be read.
 std::vector<unsigned char> pngPixels(const std::string& file)
 {
-    std::vector<unsigned char> out;
-    FILE* pipe = popen(("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 -").c_str(), "r");
-    if (!pipe)
-        return out;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    pclose(pipe);
-    return out;
+    const std::string bytes = readAll(file);
+    ImagePixels image;
+    if (bytes.empty() ||
+        !decodeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 3, image))
+        return {};
+    return std::vector<unsigned char>(image.bytes.get(), image.bytes.get() + image.width * image.height * 3);
 }
 
 std::string frameName(int frame)
@@ -389,7 +388,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("BRASK_SILENT_AUDIO", "1", 1);
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        offscreen::request();
         initializeSystem();
     }
     static void TearDownTestSuite() { cleanupSystem(); }

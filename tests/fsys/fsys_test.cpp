@@ -12,6 +12,7 @@
 #include "fsys/file.h"
 #include "fsys/read_file.h"
 #include "fsys/source.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,8 +26,7 @@ protected:
 
 void touchLater(const std::filesystem::path& path, std::chrono::nanoseconds step)
 {
-    auto time = std::filesystem::last_write_time(path);
-    std::filesystem::last_write_time(path, time + step);
+    ASSERT_TRUE(moveModifiedTime(path.string(), step)) << path;
 }
 
 } // namespace

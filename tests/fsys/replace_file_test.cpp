@@ -19,6 +19,9 @@ TEST(PendingFile, BecomesTheFileOnlyWhenCommitted)
     TempDir dir;
     dir.write("demo.mkv", "good old file");
     fs::permissions(dir.str("demo.mkv"), fs::perms(0640));
+    // As the system keeps them: Windows has no group or other bits, only
+    // whether a file may be written, and answers 0666 here.
+    const fs::perms old = fs::status(dir.str("demo.mkv")).permissions();
     fsys::PendingFile file;
     std::string error;
     ASSERT_TRUE(file.create(dir.str("demo.mkv"), error)) << error;
@@ -30,7 +33,7 @@ TEST(PendingFile, BecomesTheFileOnlyWhenCommitted)
 
     ASSERT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(readAll(dir.str("demo.mkv")), "new");
-    EXPECT_EQ(fs::status(dir.str("demo.mkv")).permissions(), fs::perms(0640)) << "the old file's permissions";
+    EXPECT_EQ(fs::status(dir.str("demo.mkv")).permissions(), old) << "the old file's permissions";
     EXPECT_EQ(entries(dir), std::set<std::string>{"demo.mkv"});
 }
 

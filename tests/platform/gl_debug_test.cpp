@@ -3,6 +3,7 @@
 // do not count against this test.
 #include "platform/gl_debug.h"
 #include "support/gl_context.h"
+#include "support/std_regex.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ TEST(GLDebugDeathTest, AnErrorIsCountedAndLoggedWithTheDriversText)
             glBindTexture(GL_TEXTURE_2D, 0xFFFFFF); // no such texture name in a core context
             std::exit(GLDebugOutput::processErrors());
         },
-        ::testing::ExitedWithCode(2), "WARNING: GL error 0x[0-9A-F]+: .*\n.*WARNING: GL error 0x[0-9A-F]+: ");
+        ::testing::ExitedWithCode(2),
+        ContainsStdRegex("WARNING: GL error 0x[0-9A-F]+: .*\n.*WARNING: GL error 0x[0-9A-F]+: "));
 }
 
 TEST(GLDebugDeathTest, CorrectCallsCountNothing)

@@ -17,6 +17,7 @@
 #include "platform/launch_settings.h"
 #include "core/log.h"
 #include "platform/window.h"
+#include "support/system.h"
 #include "sync/demo_player.h"
 
 namespace {
@@ -26,28 +27,13 @@ Settings windowed(const std::string& title = "brask window test")
     return Settings(640, 360, false, false, title);
 }
 
-// What the X server shows at the middle of the window (red, green, blue), read with
-// ImageMagick's import: Mesa's software front buffer cannot be read back through GL.
+// What the display shows at the middle of the window (red, green, blue).
 std::vector<int> shownMiddle(SDL_Window* window)
 {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    const std::string command = "import -window root -crop 1x1+" + std::to_string(x + w / 2) + "+" +
-        std::to_string(y + h / 2) + " -depth 8 txt:- 2>/dev/null";
-    std::vector<int> rgb;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return rgb;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        int r = 0, g = 0, b = 0;
-        // "0,0: (255,0,0)  #FF0000  red"
-        if (std::sscanf(line, "0,0: (%d,%d,%d", &r, &g, &b) == 3)
-            rgb = {r, g, b};
-    }
-    pclose(pipe);
-    return rgb;
+    return shownPixel(x + w / 2, y + h / 2);
 }
 
 void clearBackBuffer(float r, float g, float b)

@@ -7,6 +7,7 @@
 #include "render/obj_loader.h"
 #include "render/texture.h"
 #include "support/gl_context.h"
+#include "support/std_regex.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(MeshStoreLoadingDeathTest, ParseErrorComesAfterTheFilesBeforeIt)
             store.loadAssets();
         },
         ::testing::ExitedWithCode(1),
-        "^" + before + "ERROR: meshes/b.obj:2: a face needs at least three corners");
+        ContainsStdRegex("^" + before + "ERROR: meshes/b.obj:2: a face needs at least three corners"));
 }
 
 // Writes a small TGA image whose pixels depend on `seed`.

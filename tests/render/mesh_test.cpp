@@ -3,6 +3,7 @@
 #include "fsys/source.h"
 #include "render/mesh.h"
 #include "support/gl_context.h"
+#include "support/std_regex.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -150,7 +151,7 @@ TEST(MeshStore, LoadsEveryFileUnderItsBaseNameAndPrintsTimings)
     EXPECT_EQ(store.loadAssets(), 3);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out,
-                testing::MatchesRegex("(mesh = loadWavefrontObj\\(meshDir \\+ file\\) took [0-9]+ ms\n){3}"));
+                MatchesStdRegex("(mesh = loadWavefrontObj\\(meshDir \\+ file\\) took [0-9]+ ms\n){3}"));
 
     EXPECT_TRUE(store.exists("rock"));
     EXPECT_TRUE(store.exists("ship"));

@@ -5,6 +5,7 @@
 #include "render/shader_preprocessor.h"
 #include "render/shader.h"
 #include "scene_fixture.h"
+#include "support/std_regex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,9 +152,9 @@ TEST_F(ShaderTest, CompilerWarningsAreLoggedPerStageAndTheShaderLoads)
     const std::string err = ::testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(program->isUsable());
-    EXPECT_THAT(err, ::testing::ContainsRegex("GLSL: VS: [^\n]*GL_BRASK_vertex_only"));
-    EXPECT_THAT(err, ::testing::ContainsRegex("GLSL: FS: [^\n]*GL_BRASK_fragment_only"));
-    EXPECT_THAT(err, Not(::testing::ContainsRegex("GLSL: VS: [^\n]*GL_BRASK_fragment_only")));
+    EXPECT_THAT(err, ContainsStdRegex("GLSL: VS: [^\n]*GL_BRASK_vertex_only"));
+    EXPECT_THAT(err, ContainsStdRegex("GLSL: FS: [^\n]*GL_BRASK_fragment_only"));
+    EXPECT_THAT(err, Not(ContainsStdRegex("GLSL: VS: [^\n]*GL_BRASK_fragment_only")));
     EXPECT_EQ(drawWith(*program), kGreen);
 }
 
@@ -437,9 +438,9 @@ TEST_F(ShaderDeathTest, FirstLoadFailuresEndTheProcess)
     dir.write("shaders/unlinkable.glsl", kUnlinkable);
     ShaderMap map;
     EXPECT_EXIT(map.loadFile("broken.glsl"), ::testing::ExitedWithCode(1),
-                "GLSL: FS: (.|\n)*ERROR: Couldn't compile shader 'shaders/broken.glsl'");
+                ContainsStdRegex("GLSL: FS: (.|\n)*ERROR: Couldn't compile shader 'shaders/broken.glsl'"));
     EXPECT_EXIT(map.loadFile("unlinkable.glsl"), ::testing::ExitedWithCode(1),
-                "GLSL: Link: (.|\n)*ERROR: Couldn't compile shader 'shaders/unlinkable.glsl'");
+                ContainsStdRegex("GLSL: Link: (.|\n)*ERROR: Couldn't compile shader 'shaders/unlinkable.glsl'"));
     EXPECT_EXIT(map.loadFile("missing.glsl"), ::testing::ExitedWithCode(1), "ERROR: Couldn't open file ");
 }
 
@@ -449,8 +450,8 @@ TEST_F(ShaderDeathTest, ScriptErrorAtFirstLoadEndsTheProcess)
     dir.write("shaders/a.glsl", solidShader("vec4(1.0)"));
     ShaderMap map;
     EXPECT_EXIT(map.loadFile("a.glsl"), ::testing::ExitedWithCode(1),
-                "Preprocessing shaders/a.glsl failed: no such include(.|\n)*ERROR: Couldn't compile shader "
-                "'shaders/a.glsl'");
+                ContainsStdRegex("Preprocessing shaders/a.glsl failed: no such include(.|\n)*ERROR: Couldn't "
+                                 "compile shader 'shaders/a.glsl'"));
 }
 
 TEST_F(ShaderDeathTest, UnknownBaseNameEndsTheProcess)

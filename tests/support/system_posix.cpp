@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 void setEnvironment(const char* name, const char* value)
 {
@@ -50,4 +53,34 @@ int runShellCommand(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool moveModifiedTime(const std::string& path, std::chrono::nanoseconds step)
+{
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (!ec)
+        std::filesystem::last_write_time(
+            path, time + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(step), ec);
+    return !ec;
+}
+
+std::vector<int> shownPixel(int x, int y)
+{
+    // ImageMagick's import reads the root window.
+    const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+        " -depth 8 txt:- 2>/dev/null";
+    std::vector<int> rgb;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return rgb;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        int r = 0, g = 0, b = 0;
+        // "0,0: (255,0,0)  #FF0000  red"
+        if (std::sscanf(line, "0,0: (%d,%d,%d", &r, &g, &b) == 3)
+            rgb = {r, g, b};
+    }
+    pclose(pipe);
+    return rgb;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "fsys/utf16.h"
+
 void setEnvironment(const char* name, const char* value)
 {
     _putenv_s(name, value ? value : "");
@@ -27,7 +29,13 @@ void closeDescriptor(int fd)
 
 bool sendInterrupt()
 {
-    return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        return true;
+    // A console that takes no events (Wine's for a program started without a
+    // terminal, as under ctest): the process moves to a console of its own.
+    // Its standard handles stay where they are.
+    FreeConsole();
+    return AllocConsole() && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
 void* mapPages(size_t size)
@@ -44,4 +52,40 @@ int runShellCommand(const std::string& command)
 {
     // The C runtime's system() answers the exit code itself.
     return std::system(command.c_str());
+}
+
+bool moveModifiedTime(const std::string& path, std::chrono::nanoseconds step)
+{
+    const HANDLE file = CreateFileW(fsys::widen(path).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME time;
+    bool moved = GetFileTime(file, nullptr, nullptr, &time) != 0;
+    if (moved) {
+        // FILETIME counts 100 ns units.
+        ULARGE_INTEGER units;
+        units.LowPart = time.dwLowDateTime;
+        units.HighPart = time.dwHighDateTime;
+        units.QuadPart += static_cast<ULONGLONG>(step.count() / 100);
+        time.dwLowDateTime = units.LowPart;
+        time.dwHighDateTime = units.HighPart;
+        moved = SetFileTime(file, nullptr, nullptr, &time) != 0;
+    }
+    CloseHandle(file);
+    return moved;
+}
+
+std::vector<int> shownPixel(int x, int y)
+{
+    std::vector<int> rgb;
+    const HDC screen = GetDC(nullptr);
+    if (!screen)
+        return rgb;
+    const COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    if (colour != CLR_INVALID)
+        rgb = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    return rgb;
 }

@@ -31,7 +31,8 @@ TempDir::~TempDir()
 
 std::string TempDir::str(const std::string& relative) const
 {
-    return relative.empty() ? root.string() + "/" : (root / relative).string();
+    return relative.empty() ? root.string() + static_cast<char>(std::filesystem::path::preferred_separator)
+                            : (root / relative).string();
 }
 
 void TempDir::write(const std::string& relative, const std::string& contents) const

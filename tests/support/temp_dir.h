@@ -13,7 +13,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return root; }
-    // Path of `relative` inside the directory, with a trailing "/" when `relative` is empty.
+    // Path of `relative` inside the directory; when `relative` is empty, with the
+    // trailing separator that `/` puts in (on Windows a backslash), so that
+    // str() + relative, as the engine joins its data directory, is str(relative).
     std::string str(const std::string& relative = "") const;
     // Writes `contents` to `relative`, creating parent directories.
     void write(const std::string& relative, const std::string& contents) const;

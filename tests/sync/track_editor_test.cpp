@@ -420,15 +420,15 @@ TEST(Recovery, PendingFilesAreTheNewestFirstAndRetiredOnesAreNotOffered)
     const auto now = std::filesystem::file_time_type::clock::now();
     std::filesystem::last_write_time(dir.str("recovery/unsaved-1.txt"), now - std::chrono::hours(1));
     std::filesystem::last_write_time(dir.str("recovery/unsaved-2.txt"), now);
+    // The files' paths as the directory's entries, joined with the system's separator.
+    const auto listed = [&](const char* name) { return (dir.path() / "recovery" / name).string(); };
 
     EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery")),
-                ::testing::ElementsAre(dir.str("recovery/unsaved-2.txt"), dir.str("recovery/unsaved-1.txt")));
-    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery"), "/a"),
-                ::testing::ElementsAre(dir.str("recovery/unsaved-1.txt")));
+                ::testing::ElementsAre(listed("unsaved-2.txt"), listed("unsaved-1.txt")));
+    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery"), "/a"), ::testing::ElementsAre(listed("unsaved-1.txt")));
     std::string error;
     ASSERT_TRUE(retireRecoveryFile(dir.str("recovery/unsaved-2.txt"), ".restored", error)) << error;
-    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery")),
-                ::testing::ElementsAre(dir.str("recovery/unsaved-1.txt")));
+    EXPECT_THAT(pendingRecoveryFiles(dir.str("recovery")), ::testing::ElementsAre(listed("unsaved-1.txt")));
     EXPECT_TRUE(std::filesystem::exists(dir.str("recovery/unsaved-2.txt.restored")));
     EXPECT_TRUE(pendingRecoveryFiles(dir.str("nowhere")).empty());
 }

@@ -14,6 +14,10 @@ tools/windows/build.sh -DBRASK_WERROR=ON -DBUILD_TESTING=ON "$@"
 # shellcheck source=tools/windows/wine-prefix.sh
 . tools/windows/wine-prefix.sh
 export BRASK_SILENT_AUDIO=1
+# Mesa runs on the Unix side of Wine and reads the Unix environment, which a
+# test program's own setenv of the test environment (tests/CMakeLists.txt)
+# does not reach: a shader cache would hide the compiler warnings tests read.
+export LIBGL_ALWAYS_SOFTWARE=1 MESA_SHADER_CACHE_DISABLE=true
 
 skipped=$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' tests/windows-skipped.txt | sed -n 's/^\([^ |]*\).*/\1/p' |
   grep -v '^$' | paste -sd'|')
