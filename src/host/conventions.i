@@ -4,6 +4,24 @@
 #include "host/script_values.h"
 %}
 
+// An int argument is read as a 64-bit integer and then checked against int's
+// range, on every system: SWIG's own reading goes through a C long, which is 32
+// bits on Windows, where a number too large for an int would then be a TypeError
+// instead of the OverflowError it is elsewhere.
+%fragment("brask_AsVal_int", "header", fragment="<limits.h>") {
+SWIGINTERN int brask_AsVal_int(Tcl_Obj *obj, int *val) {
+  Tcl_WideInt v;
+  if (Tcl_GetWideIntFromObj(0, obj, &v) != TCL_OK)
+    return SWIG_TypeError;
+  if (v < INT_MIN || v > INT_MAX)
+    return SWIG_OverflowError;
+  if (val)
+    *val = static_cast<int>(v);
+  return SWIG_OK;
+}
+}
+%typemaps_asval(SWIG_TYPECHECK_INT32, brask_AsVal_int, "brask_AsVal_int", int);
+
 %include <std_string.i>
 %include <std_vector.i>
 

@@ -41,7 +41,15 @@ std::string createProject(const fs::path& templateDirectory, const fs::path& dir
     fs::create_directories(directory, error);
     if (error)
         return "cannot create '" + directory.string() + "': " + error.message();
-    fs::copy(templateDirectory, directory, fs::copy_options::recursive, error);
+    // Entry by entry into the directory, which exists by now: on Windows the C++
+    // library takes two directories of one drive for the same one (their inode
+    // numbers from _wstat are 0) and refuses to copy one into the other.
+    for (fs::directory_iterator entry(templateDirectory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        fs::copy(entry->path(), directory / entry->path().filename(), fs::copy_options::recursive, error);
+        if (error)
+            break;
+    }
     if (error)
         return "cannot copy the template into '" + directory.string() + "': " + error.message();
     return "";

@@ -32,7 +32,10 @@ case ${FAKE_FFMPEG:-} in
 esac
 exit 0}
 close $f
-file attributes [file join $::fake_bin ffmpeg] -permissions 0755
+# A shell script: its rows run on POSIX systems only.
+if {[testConstraint posixOnly]} {
+    file attributes [file join $::fake_bin ffmpeg] -permissions 0755
+}
 
 # Sets the environment overrides `envs` (a value of - unsets the variable) and
 # answers what to pass to restore_env afterwards.
@@ -89,7 +92,7 @@ proc run_demo {envs args} {
     }
     cd $here
     restore_env $saved
-    set result [dict create status $status stderr [read_file $err]]
+    set result [dict create status $status stderr [read_output $err]]
     file delete $err
     return $result
 }
@@ -123,7 +126,7 @@ proc end_demo {run} {
         set code [dict get $opts -errorcode]
         set status [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : [lindex $code 2]}]
     }
-    set result [dict create status $status stderr [read_file [dict get $run err]] \
+    set result [dict create status $status stderr [read_output [dict get $run err]] \
         seconds [expr {([clock milliseconds] - [dict get $run started]) / 1000.0}]]
     file delete [dict get $run err]
     return $result

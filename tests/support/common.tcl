@@ -9,6 +9,9 @@ set ::brask_tmp [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) :
 file mkdir $::brask_tmp
 ::tcltest::configure -tmpdir $::brask_tmp
 
+# Named pipes, /dev/zero, POSIX signals, shell scripts and ffmpeg (a Linux program here) are not there on Windows.
+testConstraint posixOnly [expr {$::tcl_platform(platform) eq "unix"}]
+
 set ::brask_source $::env(BRASK_SOURCE_DIR)
 set ::brask_exe $::env(BRASK_EXECUTABLE)
 
@@ -40,7 +43,7 @@ proc run_brask {script args} {
         puts stderr "GL error in a child engine:\n[read_file $err]"
     }
     set result [dict create status $status \
-        stdout [read_file $out] stderr [read_file $err]]
+        stdout [read_output $out] stderr [read_output $err]]
     file delete -force $dir
     return $result
 }
@@ -50,6 +53,63 @@ proc read_file {path} {
     set text [read $f]
     close $f
     return $text
+}
+
+# What a child engine wrote to standard output or error, with its lines ended by
+# \n: on Windows the C library and Tcl end them with \r\n.
+proc read_output {path} {
+    set text [read_file $path]
+    if {$::tcl_platform(platform) eq "windows"} {
+        set text [string map [list \r\n \n] $text]
+    }
+    return $text
+}
+
+# Runs `command` (a list) in the current directory with nothing on its standard
+# input and its output and error in the files `out` and `err`; it is killed when
+# it runs longer than `seconds`. Answers its exit status: 124 (or 137) when it was
+# killed, -1 when it could not be started.
+proc run_limited {seconds out err command} {
+    if {$::tcl_platform(platform) eq "windows"} {
+        return [run_limited_windows $seconds $out $err $command]
+    }
+    if {[catch {exec timeout -k 5 $seconds {*}$command > $out 2> $err < /dev/null} msg opts]} {
+        set code [dict get $opts -errorcode]
+        return [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : -1}]
+    }
+    return 0
+}
+
+# Windows has no timeout(1): the child's output comes through a pipe, and when the
+# time is up before it ends, taskkill ends it.
+proc run_limited_windows {seconds out err command} {
+    if {[catch {open |[list {*}$command 2> $err < NUL] rb} chan]} {
+        return -1
+    }
+    set file [open $out wb]
+    chan configure $chan -blocking 0
+    set ::limited_run ""
+    chan event $chan readable [list apply {{chan file} {
+        puts -nonewline $file [read $chan]
+        if {[chan eof $chan]} { set ::limited_run ended }
+    }} $chan $file]
+    set timer [after [expr {$seconds * 1000}] {set ::limited_run killed}]
+    vwait ::limited_run
+    after cancel $timer
+    chan event $chan readable {}
+    if {$::limited_run eq "killed"} {
+        foreach child [pid $chan] {
+            catch {exec taskkill /F /PID $child}
+        }
+    }
+    chan configure $chan -blocking 1
+    set status 0
+    if {[catch {close $chan} msg opts]} {
+        set code [dict get $opts -errorcode]
+        set status [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : -1}]
+    }
+    close $file
+    return [expr {$::limited_run eq "killed" ? 124 : $status}]
 }
 
 set ::child_gl_errors 0
