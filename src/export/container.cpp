@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "fsys/system.h"
+
 namespace {
 
 constexpr ExportContainer kContainers[] = {
@@ -45,7 +47,7 @@ const ExportContainer* exportContainerNamed(std::string_view name)
 const ExportContainer* exportContainerFor(const std::string& path)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(path, ec) || fsys::endsInSeparator(path)) {
         for (const ExportContainer& container : kContainers) {
             if (container.kind == Export::PICTURES)
                 return &container;

@@ -21,8 +21,8 @@ struct ExportContainer {
 std::span<const ExportContainer> exportContainers();
 
 // The container of an export to `path`: a directory (an existing one, or a name
-// ending in "/") receives pictures; other names by their ending; null when the
-// name has none of the table's endings.
+// ending in "/", on Windows in "\\" too) receives pictures; other names by their
+// ending; null when the name has none of the table's endings.
 const ExportContainer* exportContainerFor(const std::string& path);
 // The same by the name alone, whatever is on disk.
 const ExportContainer* exportContainerNamed(std::string_view name);

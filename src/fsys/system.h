@@ -34,6 +34,10 @@ struct DirectoryEntry {
 // them; false when the directory cannot be read.
 bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries);
 
+// True when `path` ends in a directory separator of the system ("/"; on
+// Windows "\\" too), so it names a directory whatever is on disk.
+bool endsInSeparator(const std::string& path);
+
 // True when the system cannot take `path` at all, as the path or one of its
 // names is longer than it allows; `reason` then says so in the system's words.
 bool nameTooLong(const std::string& path, std::string& reason);

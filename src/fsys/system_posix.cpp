@@ -78,6 +78,11 @@ bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
     return true;
 }
 
+bool endsInSeparator(const std::string& path)
+{
+    return !path.empty() && path.back() == '/';
+}
+
 bool nameTooLong(const std::string& path, std::string& reason)
 {
     // Asking about the path is enough: the kernel refuses a name or a path over its limits.

@@ -75,6 +75,11 @@ bool readDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
     return true;
 }
 
+bool endsInSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
 bool nameTooLong(const std::string& path, std::string& reason)
 {
     // Asking the system does not tell (it answers "not found"), so its limits are

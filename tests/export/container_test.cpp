@@ -42,6 +42,8 @@ TEST(ExportContainer, TheNameChoosesWhatIsWritten)
         {"demo.mkv", ".mkv", Export::VIDEO, {"-f", "matroska"}},
         {"out/demo.wav", ".wav", Export::SOUND, {}},
         {"frames/", "/", Export::PICTURES, {}},
+        // The system's own separator too ("frames\\" on Windows).
+        {std::filesystem::path("frames/").make_preferred().string(), "/", Export::PICTURES, {}},
         // An existing directory receives pictures whatever its name.
         {dir.str("shots.mp4"), "/", Export::PICTURES, {}},
         {"demo.avi", nullptr, Export::VIDEO, {}},
