@@ -48,6 +48,27 @@ slurm_state() {
   echo "$state"
 }
 
+# State of segment task $1 whose marker is $2, asking again for the jobs of
+# $polled. A task that is being requeued (its engine killed, or its node lost)
+# can show FAILED, CANCELLED or NODE_FAIL for a moment before it is PENDING
+# again: such a state counts only once it has stayed for a few seconds.
+segment_state() {
+  local state tries=0
+  while :; do
+    state=$(slurm_state "$1")
+    if [ -z "$state" ] && [ -f "$2" ]; then state=COMPLETED; fi
+    case $state in
+      COMPLETED|RUNNING|COMPLETING|CONFIGURING|STAGE_OUT|PENDING|REQUEUED|REQUEUE_FED|REQUEUE_HOLD|RESIZING|SUSPENDED)
+        break ;;
+    esac
+    tries=$((tries + 1))
+    [ $tries -le 5 ] || break
+    sleep 1
+    slurm_poll "$polled"
+  done
+  echo "$state"
+}
+
 slurm_export() {
   partition=
   segments=4
@@ -178,12 +199,12 @@ EOF
 
   last=
   while :; do
-    slurm_poll "$sound,$array,$joinjob"
+    polled="$sound,$array,$joinjob"
+    slurm_poll "$polled"
     finished=0; running=0; pending=0
     k=0
     while [ $k -lt "$segments" ]; do
-      state=$(slurm_state "${array}_$k")
-      if [ -z "$state" ] && [ -f "$shared/segment$k.mkv.done" ]; then state=COMPLETED; fi
+      state=$(segment_state "${array}_$k" "$shared/segment$k.mkv.done")
       case $state in
         COMPLETED) finished=$((finished + 1)) ;;
         RUNNING|COMPLETING|CONFIGURING|STAGE_OUT) running=$((running + 1)) ;;

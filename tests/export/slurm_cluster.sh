@@ -126,7 +126,20 @@ fi
 # --- 2. A cancelled task fails the export; the same command again resumes. ---------
 shared=$tmp/shared2
 rm -f "$tmp/cluster.mkv"
-tools/export.sh --slurm --segments 4 --shared "$shared" "$tmp/cluster.mkv" "${options[@]}" \
+# Segment 3's engine starts only once the gate is open (at most a minute later),
+# so it is still at work when segments 0 and 1 are complete, however many tasks
+# the node runs at once.
+gate=$tmp/gate
+gated=$tmp/gated-brask
+cat >"$gated" <<EOF
+#!/bin/sh
+case " \$* " in
+*" --segment 3/4 "*) i=0; while [ ! -f '$gate' ] && [ \$i -lt 1200 ]; do sleep 0.05; i=\$((i + 1)); done ;;
+esac
+exec '$BRASK' "\$@"
+EOF
+chmod +x "$gated"
+BRASK=$gated tools/export.sh --slurm --segments 4 --shared "$shared" "$tmp/cluster.mkv" "${options[@]}" \
   >"$tmp/export2.log" 2>&1 &
 follower=$!
 # Once segments 0 and 1 are complete, segment 3 goes.
@@ -142,7 +155,8 @@ check "the failure names segment 3 and its log" \
   "$(grep -q "segment 3 failed (CANCELLED.*); its log: $shared/logs/segment3.log" "$tmp/export2.log"; echo $?)" \
   "$(tail -n 3 "$tmp/export2.log")"
 status=0
-tools/export.sh --slurm --segments 4 --shared "$shared" "$tmp/cluster.mkv" "${options[@]}" \
+touch "$gate"
+BRASK=$gated tools/export.sh --slurm --segments 4 --shared "$shared" "$tmp/cluster.mkv" "${options[@]}" \
   >"$tmp/export3.log" 2>&1 || status=$?
 check "the same command again completes the export" $status "$(tail -n 5 "$tmp/export3.log")"
 check "segments 0 and 1 were not rendered again" \
