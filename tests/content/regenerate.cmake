@@ -4,14 +4,7 @@
 # committed content is what its sources produce.
 # Inputs: PYTHON, SOURCE_DIR, OUT_DIR, TRACKTOOL, EMULATOR (empty for a native build).
 file(REMOVE_RECURSE "${OUT_DIR}")
-# A cross-built track tool runs through the build's emulator (Wine): the
-# generator is given a small script that starts it so.
-set(tool "${TRACKTOOL}")
-if(EMULATOR)
-  set(tool "${OUT_DIR}-tracktool.sh")
-  file(WRITE "${tool}" "#!/bin/sh\nexec '${EMULATOR}' '${TRACKTOOL}' \"$@\"\n")
-  file(CHMOD "${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/tracktool_command.cmake)
 execute_process(
   COMMAND "${PYTHON}" "${SOURCE_DIR}/tools/content/build_content.py" --out "${OUT_DIR}" --tracktool "${tool}"
   RESULT_VARIABLE status OUTPUT_QUIET)
