@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/file_watcher_paths.h"
@@ -30,6 +31,12 @@ std::string narrow(const wchar_t* text, size_t length)
 // Written (a file's contents change as it is written, not only when closed),
 // created, or moved in over the old name.
 constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME;
+
+// A write in place comes as several notices (the data, then the time of last
+// write), and no notice says the writer closed the file: a file is reported once
+// its notices have been quiet this long, so one save is one change and a reader
+// does not take a file its writer is still writing.
+constexpr ULONGLONG kQuietMilliseconds = 50;
 
 // One watched directory: its handle and the notice read pending on it.
 struct Directory {
@@ -123,29 +130,59 @@ void FileWatcher::unwatchAll()
 
 void FileWatcher::run()
 {
+    // Files with notices not yet quiet: normalised path -> time of the last one.
+    std::unordered_map<std::string, ULONGLONG> settling;
+    const auto reportSettled = [&] {
+        const ULONGLONG now = GetTickCount64();
+        std::lock_guard lock(mutex);
+        for (auto it = settling.begin(); it != settling.end();) {
+            if (now - it->second >= kQuietMilliseconds) {
+                noteChanged(it->first);
+                it = settling.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
     for (;;) {
+        DWORD wait = INFINITE;
+        if (!settling.empty()) {
+            const ULONGLONG now = GetTickCount64();
+            ULONGLONG next = ~0ULL;
+            for (const auto& entry : settling)
+                next = std::min(next, entry.second + kQuietMilliseconds);
+            wait = next > now ? static_cast<DWORD>(next - now) : 0;
+        }
         DWORD bytes = 0;
         ULONG_PTR key = 0;
         OVERLAPPED* overlapped = nullptr;
-        const BOOL ok = GetQueuedCompletionStatus(system->port, &bytes, &key, &overlapped, INFINITE);
+        const BOOL ok = GetQueuedCompletionStatus(system->port, &bytes, &key, &overlapped, wait);
+        if (!ok && overlapped == nullptr) {
+            reportSettled(); // the wait ran out
+            continue;
+        }
         if (key == 0)
             return;
-        std::lock_guard lock(mutex);
-        const auto found = system->open.find(static_cast<int>(key));
-        if (!ok || found == system->open.end() || overlapped != &found->second->overlapped)
-            continue; // a cancelled read of a directory no longer watched
-        Directory& watched = *found->second;
-        const std::string& directory = directories[static_cast<int>(key)];
-        for (DWORD at = 0; bytes > 0;) {
-            const auto* notice = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watched.buffer + at);
-            if (notice->Action == FILE_ACTION_ADDED || notice->Action == FILE_ACTION_MODIFIED
-                || notice->Action == FILE_ACTION_RENAMED_NEW_NAME)
-                noteChanged(normalised(directory + "/"
-                                       + narrow(notice->FileName, notice->FileNameLength / sizeof(wchar_t))));
-            if (notice->NextEntryOffset == 0)
-                break;
-            at += notice->NextEntryOffset;
+        {
+            std::lock_guard lock(mutex);
+            const auto found = system->open.find(static_cast<int>(key));
+            if (!ok || found == system->open.end() || overlapped != &found->second->overlapped)
+                continue; // a cancelled read of a directory no longer watched
+            Directory& watched = *found->second;
+            const std::string& directory = directories[static_cast<int>(key)];
+            const ULONGLONG now = GetTickCount64();
+            for (DWORD at = 0; bytes > 0;) {
+                const auto* notice = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watched.buffer + at);
+                if (notice->Action == FILE_ACTION_ADDED || notice->Action == FILE_ACTION_MODIFIED
+                    || notice->Action == FILE_ACTION_RENAMED_NEW_NAME)
+                    settling[normalised(directory + "/"
+                                        + narrow(notice->FileName, notice->FileNameLength / sizeof(wchar_t)))] = now;
+                if (notice->NextEntryOffset == 0)
+                    break;
+                at += notice->NextEntryOffset;
+            }
+            watched.read();
         }
-        watched.read();
+        reportSettled();
     }
 }

@@ -26,7 +26,19 @@ if [ -n "${BRASK_TEST_REGEX:-}" ]; then set -- -R "$BRASK_TEST_REGEX"; fi
 if [ -n "$skipped" ]; then set -- "$@" -E "$skipped"; fi
 # Wine's desktop process starts with the first program that opens a window on
 # the display and keeps the output of that program open: it is started here,
-# apart from ctest's pipes, or ctest would wait for it.
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
-  wine cmd /c exit </dev/null >/dev/null 2>&1
-  exec ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${BRASK_TEST_JOBS:-2}" "$@"' ctest "$@"
+# apart from ctest's pipes, or ctest would wait for it. As on Linux, most tests
+# run in parallel, and the ones that send input or read the screen one at a
+# time on a display of their own.
+run_on_display() {
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
+    wineserver -p 2>/dev/null || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+    status=0
+    ctest --test-dir "$BUILD_DIR" --output-on-failure "$@" || status=$?
+    wineserver -k 2>/dev/null || true
+    exit $status' ctest "$@"
+}
+status=0
+run_on_display -j"${BRASK_TEST_JOBS:-2}" "$@" -LE exclusive-display || status=1
+run_on_display "$@" -L exclusive-display || status=1
+exit $status
