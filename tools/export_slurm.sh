@@ -48,27 +48,6 @@ slurm_state() {
   echo "$state"
 }
 
-# State of segment task $1 whose marker is $2, asking again for the jobs of
-# $polled. A task that is being requeued (its engine killed, or its node lost)
-# can show FAILED, CANCELLED or NODE_FAIL for a moment before it is PENDING
-# again: such a state counts only once it has stayed for a few seconds.
-segment_state() {
-  local state tries=0
-  while :; do
-    state=$(slurm_state "$1")
-    if [ -z "$state" ] && [ -f "$2" ]; then state=COMPLETED; fi
-    case $state in
-      COMPLETED|RUNNING|COMPLETING|CONFIGURING|STAGE_OUT|PENDING|REQUEUED|REQUEUE_FED|REQUEUE_HOLD|RESIZING|SUSPENDED)
-        break ;;
-    esac
-    tries=$((tries + 1))
-    [ $tries -le 5 ] || break
-    sleep 1
-    slurm_poll "$polled"
-  done
-  echo "$state"
-}
-
 slurm_export() {
   partition=
   segments=4
@@ -198,18 +177,27 @@ EOF
   echo "Segments and logs in $shared" >&2
 
   last=
+  failing=0 # polls in a row that found a segment failed
   while :; do
-    polled="$sound,$array,$joinjob"
-    slurm_poll "$polled"
+    slurm_poll "$sound,$array,$joinjob"
     finished=0; running=0; pending=0
     k=0
     while [ $k -lt "$segments" ]; do
-      state=$(segment_state "${array}_$k" "$shared/segment$k.mkv.done")
+      state=$(slurm_state "${array}_$k")
+      if [ -z "$state" ] && [ -f "$shared/segment$k.mkv.done" ]; then state=COMPLETED; fi
       case $state in
         COMPLETED) finished=$((finished + 1)) ;;
         RUNNING|COMPLETING|CONFIGURING|STAGE_OUT) running=$((running + 1)) ;;
         PENDING|REQUEUED|REQUEUE_FED|REQUEUE_HOLD|RESIZING|SUSPENDED) pending=$((pending + 1)) ;;
         *)
+          # A task that is being requeued (its engine killed, or its node lost)
+          # can show FAILED, CANCELLED or NODE_FAIL for a moment before it is
+          # PENDING again: only a state that lasts 5 s fails the export.
+          if [ "$failing" -lt 5 ]; then
+            failing=$((failing + 1))
+            sleep 1
+            continue 2
+          fi
           scancel "$sound" "$array" "$joinjob" 2>/dev/null || true
           echo "export.sh: segment $k failed (${state:-unknown to Slurm}); its log: $shared/logs/segment$k.log" >&2
           tail -n 5 "$shared/logs/segment$k.log" >&2 2>/dev/null || true
@@ -217,6 +205,7 @@ EOF
       esac
       k=$((k + 1))
     done
+    failing=0
     state=$(slurm_state "$sound")
     case $state in
       ''|COMPLETED|COMPLETING|RUNNING|PENDING|REQUEUED|CONFIGURING) ;;
