@@ -93,13 +93,16 @@ done
 if [ -n "$victim" ]; then
   kill -KILL "$victim"
   echo "killed the engine of segment 1 (process $victim) mid-render"
-  # Slurm holds a requeued job for two minutes; the test lets it go at once.
+  # Slurm holds a requeued job for two minutes; the test lets it go in two
+  # seconds. Not at once: the node refuses a job started again within the
+  # second it was stopped in ("Job credential revoked", times in whole seconds),
+  # and the task then fails.
   requeued=1
   for _ in $(seq 1 200); do
     line=$(scontrol -o show job "$(squeue -h -r -n brask-segments -o '%i' | grep '_1$')" 2>/dev/null || true)
     if [[ $line == *"JobState=PENDING"* && $line == *"Restarts=1"* ]]; then
       requeued=0
-      scontrol update JobId="$(echo "$line" | sed 's/^JobId=\([0-9]*\).*/\1/')" StartTime=now
+      scontrol update JobId="$(echo "$line" | sed 's/^JobId=\([0-9]*\).*/\1/')" StartTime=now+2
       break
     fi
     sleep 0.1
