@@ -89,8 +89,10 @@ Window::~Window()
 void Window::open()
 {
     const StartupPhase phase("window");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0)
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+        globalLog->warning("SDL: %s", SDL_GetError());
         globalLog->error("Can't initialize SDL!");
+    }
     input = std::make_unique<Input>();
     createWindowAndContext();
     if (settings.fullscreen)

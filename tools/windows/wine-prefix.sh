@@ -11,6 +11,10 @@ brask_wine_cleanup() {
 }
 trap brask_wine_cleanup EXIT
 wineboot --init >/dev/null 2>&1
+# Wine's windows left to Wine, not to a window manager: there is none on the
+# test display, and Wine would wait two seconds at every closed window for the
+# manager's answer.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
 # One server for the whole run: every Wine process starts in a fraction of a second.
 wineserver -p
