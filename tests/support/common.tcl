@@ -4,8 +4,11 @@ package require tcltest 2
 namespace import ::tcltest::*
 
 # Files the tests make go to a directory of their own, never into the source tree.
+# Named by more than the process id, which another test may hold at the same
+# time: two Wine prefixes number their processes alike.
 set ::brask_tmp [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] \
-    brask-tcltest-[pid]]
+    brask-tcltest-[pid]-[clock microseconds]]
+while {[file exists $::brask_tmp]} { append ::brask_tmp x }
 file mkdir $::brask_tmp
 ::tcltest::configure -tmpdir $::brask_tmp
 
