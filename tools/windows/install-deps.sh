@@ -3,12 +3,15 @@
 # tools/install-deps.sh: the MinGW-w64 cross compilers (posix threads), Wine to
 # run the tests and the release, the tools that cross-build the libraries from
 # Debian's source packages, and zip for the release archive.
+# wine64 only suggests its preloader, but without it Wine cannot reserve the
+# addresses a Windows process needs before the system maps something there:
+# about one start in 3,000 then ends at once with status 1, silently.
 # Idempotent and non-interactive; safe to run again.
 set -eu
 
 PACKAGES="
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  wine wine64
+  wine wine64 wine64-preloader
   dpkg-dev meson nasm autoconf automake libtool
   zip unzip xvfb xauth x11-apps imagemagick
 "

@@ -15,6 +15,9 @@ wineboot --init >/dev/null 2>&1
 # test display, and Wine would wait two seconds at every closed window for the
 # manager's answer.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A program that crashes ends with its backtrace on stderr: Wine's debugger
+# would otherwise wait on a dialog nobody answers until the test times out.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver -w
 # One server for the whole run: every Wine process starts in a fraction of a second.
 wineserver -p
