@@ -11,6 +11,13 @@ BUILD_DIR=${BUILD_DIR:-build-win}
 export BUILD_DIR
 tools/windows/build.sh -DBRASK_WERROR=ON -DBUILD_TESTING=ON "$@"
 
+# Without its preloader Wine sometimes cannot map what a Windows process needs,
+# and that process ends at once with status 1 and no output.
+loader=$(readlink -f "$(command -v wine64 || echo /usr/lib/wine/wine64)")
+if [ ! -e "$(dirname "$loader")/wine64-preloader" ]; then
+  echo "Wine's preloader is missing: tools/windows/install-deps.sh installs it (wine64-preloader)." >&2
+  exit 1
+fi
 # shellcheck source=tools/windows/wine-prefix.sh
 . tools/windows/wine-prefix.sh
 export BRASK_SILENT_AUDIO=1
