@@ -15,6 +15,14 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // the system's.
 void locateScriptLibrary(Tcl_Interp* interp);
 
+// Tcl's standard channels. On Windows, Tcl reads and writes a pipe through a
+// thread of its own per channel and, at exit, only tells those threads to stop:
+// under Wine a thread still ending as the process ends can crash the process
+// after the script has finished. There, standard handles that are pipes get
+// channels that read and write on the calling thread instead; elsewhere
+// nothing changes. Call after Tcl_CreateInterp, before anything uses stdout.
+void setUpStandardChannels();
+
 // Whether windows can be shown: on Linux DISPLAY or WAYLAND_DISPLAY is set, or
 // SDL_VIDEODRIVER names a driver (e.g. "offscreen" for scripts and benchmarks);
 // Windows always has its desktop.

@@ -28,6 +28,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+void setUpStandardChannels()
+{
+    // Tcl's own channels use no threads here.
+}
+
 void locateScriptLibrary(Tcl_Interp*) { }
 
 bool displayAvailable()

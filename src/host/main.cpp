@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     }
 
     Tcl_Interp* interp = Tcl_CreateInterp();
+    setUpStandardChannels();
     locateScriptLibrary(interp);
     publishOptions(interp, line.options);
     std::vector<char*> tclArgv;

@@ -32,3 +32,5 @@ bool moveModifiedTime(const std::string& path, std::chrono::nanoseconds step);
 // software front buffer cannot be read back through GL), from the screen's
 // device context on Windows.
 std::vector<int> shownPixel(int x, int y);
+// The number of threads this process runs now.
+int threadCount();

@@ -84,3 +84,11 @@ std::vector<int> shownPixel(int x, int y)
     pclose(pipe);
     return rgb;
 }
+
+int threadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
