@@ -58,8 +58,7 @@ struct Directory {
 struct FileWatcher::System {
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     int nextKey = 1;
-    std::unordered_map<int, std::unique_ptr<Directory>> open;   // key -> directory
-    std::vector<std::unique_ptr<Directory>> closed; // cancelled reads may still land in their buffers
+    std::unordered_map<int, std::unique_ptr<Directory>> open; // key -> directory
 };
 
 FileWatcher::FileWatcher()
@@ -119,9 +118,17 @@ void FileWatcher::unwatchAll()
 {
     std::lock_guard lock(mutex);
     for (auto& entry : system->open) {
-        CancelIoEx(entry.second->handle, nullptr);
-        CloseHandle(entry.second->handle);
-        system->closed.push_back(std::move(entry.second));
+        Directory& watched = *entry.second;
+        // A cancelled read ends later, and writes its buffer and its OVERLAPPED
+        // as it ends: they are freed only once it has (and never if it does not
+        // end within a second).
+        DWORD bytes = 0;
+        const bool ended = !CancelIoEx(watched.handle, &watched.overlapped)
+            || GetOverlappedResultEx(watched.handle, &watched.overlapped, &bytes, 1000, FALSE)
+            || GetLastError() != WAIT_TIMEOUT;
+        CloseHandle(watched.handle);
+        if (!ended)
+            static_cast<void>(entry.second.release());
     }
     system->open.clear();
     directories.clear();
