@@ -18,26 +18,35 @@ testConstraint posixOnly [expr {$::tcl_platform(platform) eq "unix"}]
 set ::brask_source $::env(BRASK_SOURCE_DIR)
 set ::brask_exe $::env(BRASK_EXECUTABLE)
 
-# Runs build/brask in a fresh directory whose data/scripts/main.tcl is `script`.
-# Answers a dict with the keys status, stdout and stderr.
-proc run_brask {script args} {
+# A fresh directory whose data/scripts/main.tcl is `script`, for a child engine
+# to start in.
+proc start_script_dir {script} {
     set dir [file join [::tcltest::temporaryDirectory] brask-run-[pid]-[clock clicks]]
     file mkdir [file join $dir data scripts]
     set f [open [file join $dir data scripts main.tcl] w]
     puts -nonewline $f $script
     close $f
+    return $dir
+}
+
+# The exit status of a child process from the options of the error its end
+# raised (catch's second variable): -1 when it did not end by itself.
+proc child_status {opts} {
+    set code [dict get $opts -errorcode]
+    return [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : -1}]
+}
+
+# Runs build/brask in a fresh directory whose data/scripts/main.tcl is `script`.
+# Answers a dict with the keys status, stdout and stderr.
+proc run_brask {script args} {
+    set dir [start_script_dir $script]
     set out [file join $dir stdout.txt]
     set err [file join $dir stderr.txt]
     set here [pwd]
     cd $dir
     set status 0
     if {[catch {exec $::brask_exe {*}$args >$out 2>$err < /dev/null} msg opts]} {
-        set code [dict get $opts -errorcode]
-        if {[lindex $code 0] eq "CHILDSTATUS"} {
-            set status [lindex $code 2]
-        } else {
-            set status -1
-        }
+        set status [child_status $opts]
     }
     cd $here
     # A child's GL errors (logged when BRASK_GL_DEBUG is 1) fail the test file too.
@@ -77,8 +86,7 @@ proc run_limited {seconds out err command} {
         return [run_limited_windows $seconds $out $err $command]
     }
     if {[catch {exec timeout -k 5 $seconds {*}$command > $out 2> $err < /dev/null} msg opts]} {
-        set code [dict get $opts -errorcode]
-        return [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : -1}]
+        return [child_status $opts]
     }
     return 0
 }
@@ -108,8 +116,7 @@ proc run_limited_windows {seconds out err command} {
     chan configure $chan -blocking 1
     set status 0
     if {[catch {close $chan} msg opts]} {
-        set code [dict get $opts -errorcode]
-        set status [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : -1}]
+        set status [child_status $opts]
     }
     close $file
     return [expr {$::limited_run eq "killed" ? 124 : $status}]
